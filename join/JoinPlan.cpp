@@ -1,0 +1,63 @@
+#include "join/JoinPlan.h"
+
+#include "runtime/FileSystem.h"
+
+#include <stdexcept>
+
+namespace tavrel {
+
+JoinPlan SelectionRange(const std::vector<bool>& selected) {
+    const int count = static_cast<int>(selected.size());
+    JoinPlan plan;
+    int first = 0;
+    while (first < count && !selected[static_cast<std::size_t>(first)])
+        ++first;
+    if (first == count)
+        throw std::out_of_range("List index out of bounds (" + std::to_string(count) + ")");
+    int last = count - 1;
+    while (!selected[static_cast<std::size_t>(last)])
+        --last;
+    if (last > first + MaxJoinCount - 1)
+        last = first + MaxJoinCount - 1;
+    plan.FirstPosition = first;
+    plan.LastPosition = last;
+    plan.JoinCount = last - first + 1;
+    return plan;
+}
+
+std::vector<std::string> CandidateList(const std::vector<std::string>& names,
+                                       const std::string& dataFolder) {
+    std::vector<std::string> candidates;
+    candidates.reserve(names.size());
+    for (const auto& name : names)
+        candidates.push_back(JoinPath(dataFolder, name));
+    return candidates;
+}
+
+void PlanJoin(JoinPlan& plan, const std::vector<std::string>& names,
+              const std::string& dataFolder, const std::string& combinedFolder) {
+    const auto first = static_cast<std::size_t>(plan.FirstPosition);
+    const auto count = static_cast<std::size_t>(plan.JoinCount);
+    if (plan.FirstPosition < 0 || plan.JoinCount < 1 || first + count > names.size())
+        throw std::out_of_range("List index out of bounds (" +
+                                std::to_string(plan.FirstPosition + plan.JoinCount - 1) + ")");
+    plan.JoinInputs.clear();
+    for (std::size_t i = 0; i < count; ++i)
+        plan.JoinInputs.push_back(JoinPath(dataFolder, names[first + i]));
+    plan.OutputPath = CombinedFileName(JoinPath(combinedFolder, names[first]), plan.JoinCount);
+    plan.DisplayName = CombinedFileName(names[first], plan.JoinCount);
+}
+
+std::string CombinedFileName(const std::string& path, int count) {
+    const std::string stem = path.size() >= 4 ? path.substr(0, path.size() - 4) : std::string();
+    return stem + "-combined-" + TwoDigits(count) + ".hpt";
+}
+
+std::string TwoDigits(int number) {
+    std::string text = std::to_string(number);
+    if (text.size() == 1)
+        text.insert(0, "0");
+    return text;
+}
+
+} // namespace tavrel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "join/JoinPlan.h"
+#include "runtime/InOutError.h"
+
+#include <functional>
+
+namespace tavrel {
+
+inline constexpr int SegmentRecordSize = 13864;
+// Records per segment that the progress value assumes.
+inline constexpr int SegmentRecordEstimate = 1080;
+
+// Record count x 100 / (JoinCount x SegmentRecordEstimate), fraction dropped; not capped.
+int ProgressValue(long long recordCount, int joinCount);
+
+// Writes plan.OutputPath as the inputs one after another in whole records, calling
+// `progress` after every record. Throws EInOutError; records written before a failure
+// stay in the output, and every file opened is closed.
+void CopySegments(const JoinPlan& plan, const std::function<void(int)>& progress);
+
+} // namespace tavrel

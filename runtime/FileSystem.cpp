@@ -1,0 +1,50 @@
+#include "runtime/FileSystem.h"
+
+#include "runtime/InOutError.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tavrel {
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void CreateDir(const std::string& path) {
+    if (path.empty())
+        throw EInOutError(ErrorInvalidFilename);
+    if (::mkdir(path.c_str(), 0777) != 0)
+        ThrowLastError(path);
+}
+
+std::string GetCurrentDir() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            throw EInOutError(ErrorCodeFromErrno(errno, "."));
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+void SetCurrentDir(const std::string& path) {
+    if (path.empty())
+        throw EInOutError(ErrorInvalidFilename);
+    if (::chdir(path.c_str()) != 0)
+        ThrowLastError(path);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    return folder + "/" + name;
+}
+
+} // namespace tavrel

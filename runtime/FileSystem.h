@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace tavrel {
+
+// True for an existing file of any kind but a folder (symbolic links followed).
+bool FileExists(const std::string& path);
+
+// True for an existing folder (symbolic links followed).
+bool DirectoryExists(const std::string& path);
+
+// Creates one folder level; its parent must exist. Throws EInOutError.
+void CreateDir(const std::string& path);
+
+// The process's working directory as the system reports it. Throws EInOutError.
+std::string GetCurrentDir();
+
+// Makes `path` the working directory. Throws EInOutError.
+void SetCurrentDir(const std::string& path);
+
+// `folder` + "/" + `name`: the separator goes in even after a folder that ends in one,
+// so the root gives "//name" (harmless, and what users have always seen).
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+} // namespace tavrel

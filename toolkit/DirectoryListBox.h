@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QListWidget>
+
+#include <functional>
+#include <string>
+
+namespace tavrel {
+
+class FileListBox;
+
+// The folder list: the current folder's path one level a line from "/", then its
+// sub-folders (hidden ones left out) sorted without regard to case. A click moves the
+// highlight; a double-click or Enter enters the folder.
+class DirectoryListBox final : public QListWidget {
+    Q_OBJECT
+public:
+    // Starts on the working directory, raising no change event.
+    explicit DirectoryListBox(QWidget* parent = nullptr);
+
+    void SetFileList(FileListBox* files);
+
+    const std::string& Directory() const { return directory_; }
+
+    // Empty text or the folder already shown: nothing. Another folder: enter it, make it
+    // the working directory, let the file list read it, then OnChange once. A folder that
+    // cannot be entered throws EInOutError and changes nothing. An error from OnChange
+    // propagates to the caller after the browser has moved.
+    void SetDirectory(const std::string& folder);
+
+    void SetColor(const QColor& color);
+
+    // The change event: runs after every change of folder, by the user or the program.
+    std::function<void()> OnChange;
+    // For the drive selector: told of every folder entered, before OnChange.
+    std::function<void(const std::string&)> OnEntered;
+
+private:
+    void Fill();
+    void EnterLine(int row);
+
+    FileListBox* files_ = nullptr;
+    std::string directory_;
+};
+
+} // namespace tavrel

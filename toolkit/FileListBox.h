@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QListWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavrel {
+
+// The segment list: the files of one folder whose names match a mask (letter case
+// ignored), sorted without regard to case, hidden files and folders left out. Extended
+// selection with a current entry. Names are byte strings in the file system's encoding.
+class FileListBox final : public QListWidget {
+    Q_OBJECT
+public:
+    explicit FileListBox(QWidget* parent = nullptr);
+
+    void SetMask(const std::string& mask);
+    const std::string& Mask() const { return mask_; }
+
+    // Reads `folder` and makes it the working directory. Throws EInOutError and then
+    // keeps the previous folder and listing.
+    void SetDirectory(const std::string& folder);
+    const std::string& Directory() const { return directory_; }
+
+    int Count() const;
+    std::string Item(int index) const;
+    std::vector<std::string> Items() const;
+    bool Selected(int index) const;
+    std::vector<bool> SelectedFlags() const;
+    // Program changes of the selection raise no click event.
+    void SetSelected(int index, bool selected);
+    void ClearSelection();
+    // The current entry, or -1.
+    int ItemIndex() const;
+
+    // Folder, separator (left out when the folder ends in one) and the current entry's
+    // name, when there is a current entry and it is selected; otherwise empty.
+    std::string FileName() const;
+
+    void SetColor(const QColor& color);
+
+    // Raised for every selection change the user makes, never for the program's.
+    std::function<void()> OnClick;
+
+private:
+    void ReadFolder(const std::string& folder);
+    void UserChangedSelection();
+
+    std::string mask_ = "*";
+    std::string directory_;
+    bool programChange_ = false;
+};
+
+} // namespace tavrel
