@@ -1,6 +1,17 @@
+#include "window/MainForm.h"
+#include "window/about/ProgDetails.h"
+
+#include "toolkit/Guard.h"
+
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    return 0;
+    tavrel::TMainForm mainForm;
+    tavrel::Guarded([&] { mainForm.FormCreate(); });
+    // The about box copies the main window's texts, so it comes second; the main window
+    // owns it.
+    mainForm.ProgDetails = new tavrel::TProgDetails(mainForm);
+    mainForm.show();
+    return QApplication::exec();
 }

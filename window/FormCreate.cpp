@@ -1,0 +1,55 @@
+// Start-up, Exit, the help file and the about box.
+#include "window/MainForm.h"
+
+#include "window/ProgramTexts.h"
+#include "window/about/ProgDetails.h"
+
+#include "runtime/FileSystem.h"
+#include "toolkit/CenterOnScreen.h"
+#include "toolkit/DirectoryListBox.h"
+#include "toolkit/FileListBox.h"
+
+#include <QFile>
+#include <QLabel>
+
+namespace tavrel {
+
+void TMainForm::FormCreate() {
+    const std::string startFolder = GetCurrentDir();
+    Folders.BrowseTarget = 0;
+    Folders.DataFolder = startFolder;
+    Folders.CombinedFolder = startFolder;
+    ProgramTitle = QString::fromLatin1(program::Title);
+    VersionText = QString::fromLatin1(program::Version);
+    DateText = QString::fromLatin1(program::Date);
+    CenterOnScreen(*this);
+    Folders.HomeFolder = StartFolders(startFolder).HomeFolder;
+    setWindowTitle(ProgramTitle + QLatin1Char(' ') + VersionText);
+    File001->SetMask("*.hpt");
+    if (FileExists(LocationFilePath(Folders))) {
+        LoadLocations(Folders);
+        Dir001->SetDirectory(Folders.DataFolder);
+    }
+    fselect->clear();
+}
+
+void TMainForm::Exit1Click() {
+    SaveLocations(Folders);
+    close();
+}
+
+void TMainForm::TavrelHelpfile1Click() {
+    const std::string helpFile = Folders.HomeFolder + "tavrel.chm";
+    if (OpenHelpFile)
+        OpenHelpFile(QUrl::fromLocalFile(QFile::decodeName(helpFile.c_str())));
+}
+
+void TMainForm::About1Click() {
+    if (ProgDetails == nullptr)
+        return;
+    ProgDetails->show();
+    ProgDetails->raise();
+    ProgDetails->activateWindow();
+}
+
+} // namespace tavrel

@@ -1,0 +1,37 @@
+#include "window/ThumbnailPath.h"
+
+#include "runtime/FileSystem.h"
+
+#include <dirent.h>
+#include <memory>
+#include <strings.h>
+
+namespace tavrel {
+
+std::string ThumbnailPath(const std::string& segmentPath) {
+    const std::string stem =
+        segmentPath.size() >= 3 ? segmentPath.substr(0, segmentPath.size() - 3) : std::string();
+    return stem + "thumb.jpg";
+}
+
+std::string FindThumbnail(const std::string& segmentPath) {
+    const std::string exact = ThumbnailPath(segmentPath);
+    if (FileExists(exact))
+        return exact;
+    const auto slash = exact.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : exact.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? exact : exact.substr(slash + 1);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir)
+        return {};
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
+            const std::string candidate = folder + entry->d_name;
+            if (FileExists(candidate))
+                return candidate;
+        }
+    }
+    return {};
+}
+
+} // namespace tavrel
