@@ -19,6 +19,8 @@ public:
     // Starts on the working directory, raising no change event.
     explicit DirectoryListBox(QWidget* parent = nullptr);
 
+    // Links the file list and lets it read the folder shown. Throws EInOutError when it
+    // cannot; the link stays.
     void SetFileList(FileListBox* files);
 
     const std::string& Directory() const { return directory_; }
@@ -29,15 +31,25 @@ public:
     // propagates to the caller after the browser has moved.
     void SetDirectory(const std::string& folder);
 
+    // The folder a line stands for: the path down to a level line, or the current folder
+    // and a sub-folder's name. Empty outside the list.
+    std::string LinePath(int row) const;
+
     void SetColor(const QColor& color);
+    QColor Color() const;
 
     // The change event: runs after every change of folder, by the user or the program.
     std::function<void()> OnChange;
     // For the drive selector: told of every folder entered, before OnChange.
     std::function<void(const std::string&)> OnEntered;
 
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void Fill();
+    void AddLine(const std::string& path, const std::string& name, int depth, bool sub);
     void EnterLine(int row);
 
     FileListBox* files_ = nullptr;

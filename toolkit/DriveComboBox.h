@@ -14,11 +14,20 @@ class DirectoryListBox;
 // A mounted volume a user would browse.
 struct Volume {
     std::string MountPath;
-    std::string Name; // the volume's label, or empty
+    std::string Name;   // the volume's label, or empty
+    std::string Device; // the mount's source, such as /dev/sda1
+
+    bool operator==(const Volume&) const = default;
 };
 
-// The volumes in the text of /proc/self/mountinfo: real file systems only, no pseudo or
+// The volumes in the text of /proc/self/mountinfo: real file systems only (no pseudo file
+// systems, nothing under /proc, /sys, /dev or /run), "/" always first, the rest sorted by
+// mount path. Names are left empty.
 std::vector<Volume> VolumesFromMountInfo(const std::string& mountInfo);
+// Names each volume after the label whose link in `byLabelFolder` leads to its device.
+void AddVolumeLabels(std::vector<Volume>& volumes,
+                     const std::string& byLabelFolder = "/dev/disk/by-label");
+// This machine's volumes that hold something (empty ones left out), with their labels.
 std::vector<Volume> MountedVolumes();
 
 // The drive selector: lists the volumes, starts on the working directory's, and moves the
@@ -29,13 +38,20 @@ class DriveComboBox final : public QComboBox {
 public:
     explicit DriveComboBox(QWidget* parent = nullptr);
 
+    // Links the folder list: every folder it enters shows its volume here. Chains an
+    // OnEntered handler already set.
     void SetDirList(DirectoryListBox* dirs);
+    // Replaces the volumes listed (MountedVolumes() at creation).
+    void SetVolumes(std::vector<Volume> volumes);
+    const std::vector<Volume>& Volumes() const { return volumes_; }
     // Mount path of the volume shown.
     std::string Drive() const;
     void SetColor(const QColor& color);
+    QColor Color() const;
 
 private:
     void FolderEntered(const std::string& folder);
+    void ShowVolumeOf(const std::string& folder);
     void UserChoseDrive(int index);
     int IndexOfVolumeHolding(const std::string& folder) const;
 

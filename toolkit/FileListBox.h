@@ -9,6 +9,10 @@
 
 namespace tavrel {
 
+// The order of listed names: letter case ignored, byte order breaking ties so that the
+// order is total.
+bool ListedBefore(const std::string& a, const std::string& b);
+
 // The segment list: the files of one folder whose names match a mask (letter case
 // ignored), sorted without regard to case, hidden files and folders left out. Extended
 // selection with a current entry. Names are byte strings in the file system's encoding.
@@ -26,6 +30,7 @@ public:
     const std::string& Directory() const { return directory_; }
 
     int Count() const;
+    // An index outside the list throws std::out_of_range ("List index out of bounds (i)").
     std::string Item(int index) const;
     std::vector<std::string> Items() const;
     bool Selected(int index) const;
@@ -41,17 +46,25 @@ public:
     std::string FileName() const;
 
     void SetColor(const QColor& color);
+    QColor Color() const;
 
     // Raised for every selection change the user makes, never for the program's.
     std::function<void()> OnClick;
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void ReadFolder(const std::string& folder);
     void UserChangedSelection();
+    QListWidgetItem* At(int index) const;
 
     std::string mask_ = "*";
     std::string directory_;
-    bool programChange_ = false;
+    bool pressed_ = false;
 };
 
 } // namespace tavrel

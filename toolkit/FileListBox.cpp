@@ -1,0 +1,221 @@
+#include "toolkit/FileListBox.h"
+
+#include "runtime/FileSystem.h"
+#include "runtime/InOutError.h"
+#include "toolkit/Guard.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <memory>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace tavrel {
+
+namespace {
+
+constexpr int LineHeight = 13;
+
+// Fixed line height, whatever the font asks for.
+class FixedLineDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(LineHeight);
+        return size;
+    }
+};
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The names in `folder` that the list shows, in list order.
+std::vector<std::string> MatchingFiles(const std::string& folder, const std::string& mask) {
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir)
+        ThrowLastError(folder);
+    const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0)
+                ThrowLastError(folder);
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name.starts_with('.') || ::fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
+            continue;
+        if (IsRegularFile(prefix + name))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), ListedBefore);
+    return names;
+}
+
+} // namespace
+
+bool ListedBefore(const std::string& a, const std::string& b) {
+    const int caseless =
+        QString::compare(QFile::decodeName(QByteArray::fromStdString(a)),
+                         QFile::decodeName(QByteArray::fromStdString(b)), Qt::CaseInsensitive);
+    return caseless != 0 ? caseless < 0 : a < b;
+}
+
+FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setUniformItemSizes(true);
+    setItemDelegate(new FixedLineDelegate(this));
+    setToolTip(QStringLiteral("Select an HRPT file for decoding"));
+    setToolTipDuration(2500);
+}
+
+void FileListBox::SetMask(const std::string& mask) {
+    const std::string previous = mask_;
+    mask_ = mask;
+    if (directory_.empty())
+        return;
+    try {
+        ReadFolder(directory_);
+    } catch (...) {
+        mask_ = previous;
+        throw;
+    }
+}
+
+void FileListBox::SetDirectory(const std::string& folder) {
+    ReadFolder(folder);
+}
+
+void FileListBox::ReadFolder(const std::string& folder) {
+    if (folder.empty())
+        throw EInOutError(ErrorInvalidFilename);
+    // Read first and change directory last, so a failure leaves everything as it was.
+    const std::vector<std::string> names = MatchingFiles(folder, mask_);
+    SetCurrentDir(folder);
+    directory_ = folder;
+    clear();
+    for (const std::string& name : names) {
+        const QByteArray bytes = QByteArray::fromStdString(name);
+        auto* item = new QListWidgetItem(QFile::decodeName(bytes), this);
+        item->setData(Qt::UserRole, bytes);
+    }
+}
+
+QListWidgetItem* FileListBox::At(int index) const {
+    QListWidgetItem* found = index >= 0 ? item(index) : nullptr;
+    if (found == nullptr)
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    return found;
+}
+
+int FileListBox::Count() const {
+    return count();
+}
+
+std::string FileListBox::Item(int index) const {
+    return At(index)->data(Qt::UserRole).toByteArray().toStdString();
+}
+
+std::vector<std::string> FileListBox::Items() const {
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(count()));
+    for (int i = 0; i < count(); ++i)
+        names.push_back(Item(i));
+    return names;
+}
+
+bool FileListBox::Selected(int index) const {
+    return At(index)->isSelected();
+}
+
+std::vector<bool> FileListBox::SelectedFlags() const {
+    std::vector<bool> flags;
+    flags.reserve(static_cast<std::size_t>(count()));
+    for (int i = 0; i < count(); ++i)
+        flags.push_back(item(i)->isSelected());
+    return flags;
+}
+
+void FileListBox::SetSelected(int index, bool selected) {
+    At(index)->setSelected(selected);
+}
+
+void FileListBox::ClearSelection() {
+    clearSelection();
+}
+
+int FileListBox::ItemIndex() const {
+    return currentRow();
+}
+
+std::string FileListBox::FileName() const {
+    const QListWidgetItem* current = currentItem();
+    if (current == nullptr || !current->isSelected())
+        return {};
+    const std::string name = current->data(Qt::UserRole).toByteArray().toStdString();
+    return directory_.ends_with('/') ? directory_ + name : directory_ + "/" + name;
+}
+
+void FileListBox::SetColor(const QColor& color) {
+    QPalette colors = palette();
+    colors.setColor(QPalette::Base, color);
+    setPalette(colors);
+}
+
+QColor FileListBox::Color() const {
+    return palette().color(QPalette::Base);
+}
+
+// Every click counts, even one that leaves the selection as it was: the user clicks a
+// segment again to see its thumbnail again. The event goes out on release, once the
+// selection has settled (a press on a selected entry is only resolved then).
+void FileListBox::mousePressEvent(QMouseEvent* event) {
+    pressed_ = true;
+    QListWidget::mousePressEvent(event);
+}
+
+void FileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    pressed_ = true;
+    QListWidget::mouseDoubleClickEvent(event);
+}
+
+void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
+    QListWidget::mouseReleaseEvent(event);
+    if (pressed_) {
+        pressed_ = false;
+        UserChangedSelection();
+    }
+}
+
+// Keys count when they move the current entry or change the selection.
+void FileListBox::keyPressEvent(QKeyEvent* event) {
+    const int currentBefore = currentRow();
+    const std::vector<bool> selectionBefore = SelectedFlags();
+    QListWidget::keyPressEvent(event);
+    if (currentRow() != currentBefore || SelectedFlags() != selectionBefore)
+        UserChangedSelection();
+}
+
+void FileListBox::UserChangedSelection() {
+    // A copy, so the handler may replace OnClick while it runs.
+    if (const auto handler = OnClick)
+        Guarded(handler);
+}
+
+} // namespace tavrel
