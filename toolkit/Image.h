@@ -2,7 +2,10 @@
 
 #include "toolkit/JpegPicture.h"
 
+#include <QString>
 #include <QWidget>
+
+#include <functional>
 
 namespace tavrel {
 
@@ -20,6 +23,10 @@ public:
 
     // The image takes the size of its picture.
     void SetAutoSize(bool autoSize) { autoSize_ = autoSize; }
+
+    // When set, a decoding error goes here instead of the error box (still posted after
+    // the paint, still once).
+    std::function<void(const QString&)> OnDecodeError;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

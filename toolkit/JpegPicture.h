@@ -14,7 +14,8 @@ class JpegPicture final {
 public:
     JpegPicture() = default;
 
-    // Throws std::runtime_error "Cannot open file <path>" when the file cannot be read,
+    // Reads files and compiled-in pictures (":/name"). Throws std::runtime_error
+    // "Cannot open file <path>" when the file cannot be read,
     // EJpegError when its header is refused. A zero-byte file loads; its error comes
     // with the decoding.
     static JpegPicture LoadFromFile(const std::string& path);
