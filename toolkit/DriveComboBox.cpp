@@ -6,6 +6,7 @@
 #include "toolkit/Guard.h"
 
 #include <QFile>
+#include <QStylePainter>
 
 #include <algorithm>
 #include <array>
@@ -223,8 +224,25 @@ std::string DriveComboBox::Drive() const {
 void DriveComboBox::SetColor(const QColor& color) {
     QPalette colors = palette();
     colors.setColor(QPalette::Base, color);
-    colors.setColor(QPalette::Button, color);
     setPalette(colors);
+}
+
+// The text field is painted flat in the background colour, as an edit field would be: styles
+// shade a closed combo's face, which would hide the colour that marks a mode.
+void DriveComboBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    painter.fillRect(field, palette().color(QPalette::Base));
+    if (hasFocus()) {
+        option.state |= QStyle::State_Selected;
+        painter.fillRect(field, palette().color(QPalette::Highlight));
+        option.palette.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
+    }
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 QColor DriveComboBox::Color() const {

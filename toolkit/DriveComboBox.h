@@ -49,6 +49,9 @@ public:
     void SetColor(const QColor& color);
     QColor Color() const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void FolderEntered(const std::string& folder);
     void ShowVolumeOf(const std::string& folder);
