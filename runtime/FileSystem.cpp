@@ -30,7 +30,7 @@ std::string GetCurrentDir() {
     std::vector<char> buffer(4096);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE)
-            throw EInOutError(ErrorCodeFromErrno(errno, "."));
+            throw InOutErrorFromErrno(errno, ".");
         buffer.resize(buffer.size() * 2);
     }
     return buffer.data();

@@ -3,6 +3,7 @@
 #include "runtime/FileSystem.h"
 
 #include <cerrno>
+#include <optional>
 
 namespace tavrel {
 
@@ -30,6 +31,9 @@ std::string InOutErrorMessage(int errorCode) {
 EInOutError::EInOutError(int errorCode)
     : std::runtime_error(InOutErrorMessage(errorCode)), code_(errorCode) {}
 
+EInOutError::EInOutError(int errorCode, const std::string& message)
+    : std::runtime_error(message), code_(errorCode) {}
+
 namespace {
 
 std::string ParentOf(const std::string& path) {
@@ -41,9 +45,8 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-} // namespace
-
-int ErrorCodeFromErrno(int err, const std::string& path) {
+// The program's number for an errno it maps, or nothing for one passed on as it is.
+std::optional<int> MappedCode(int err, const std::string& path) {
     if (path.empty())
         return ErrorInvalidFilename;
     switch (err) {
@@ -67,13 +70,25 @@ int ErrorCodeFromErrno(int err, const std::string& path) {
     case EDQUOT:
         return ErrorDiskFull;
     default:
-        return err;
+        return std::nullopt;
     }
+}
+
+} // namespace
+
+int ErrorCodeFromErrno(int err, const std::string& path) {
+    return MappedCode(err, path).value_or(err);
+}
+
+EInOutError InOutErrorFromErrno(int err, const std::string& path) {
+    if (const auto code = MappedCode(err, path))
+        return EInOutError(*code);
+    return EInOutError(err, "I/O error " + std::to_string(err));
 }
 
 void ThrowLastError(const std::string& path) {
     const int err = errno;
-    throw EInOutError(ErrorCodeFromErrno(err, path));
+    throw InOutErrorFromErrno(err, path);
 }
 
 } // namespace tavrel

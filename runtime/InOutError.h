@@ -21,6 +21,7 @@ std::string InOutErrorMessage(int errorCode);
 class EInOutError : public std::runtime_error {
 public:
     explicit EInOutError(int errorCode);
+    EInOutError(int errorCode, const std::string& message);
     int ErrorCode() const noexcept { return code_; }
 
 private:
@@ -29,6 +30,10 @@ private:
 
 // The error number for a failed system call on `path`, from its errno.
 int ErrorCodeFromErrno(int err, const std::string& path);
+
+// The error for a failed system call on `path`. An errno passed on as its own number
+// reads "I/O error N" even where N is one of the program's numbers (EIO is 5).
+EInOutError InOutErrorFromErrno(int err, const std::string& path);
 
 // Throws the EInOutError for the current errno of a call on `path`.
 [[noreturn]] void ThrowLastError(const std::string& path);
