@@ -29,6 +29,8 @@ QImage ToImage(const DecodedJpeg& decoded) {
     if (decoded.Rgb.empty())
         return {};
     QImage image(decoded.Width, decoded.Height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {}; // no memory for it: nothing to draw
     image.fill(MissingRowColour);
     const std::size_t stride = static_cast<std::size_t>(decoded.Width) * 3;
     for (int y = 0; y < decoded.RowsDecoded; ++y) {
