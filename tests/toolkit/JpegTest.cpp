@@ -261,6 +261,21 @@ private slots:
         QCOMPARE(shown.size(), 1);
     }
 
+    void hugeClaimedSizeIsReportedNotDrawn() {
+        JpegPicture picture = PictureOf(tavrel::test::WithFrameSize(GoodJpeg(), 65500, 65500));
+        QCOMPARE(picture.Width(), 65500);
+        Image image;
+        image.resize(Width, Height);
+        QStringList shown;
+        image.OnDecodeError = [&](const QString& message) { shown << message; };
+        image.SetPicture(picture);
+        image.grab();
+        QCoreApplication::processEvents();
+        JpegPicture drawn = image.Picture();
+        QVERIFY(drawn.Pixels().isNull());
+        QCOMPARE(shown, QStringList{QString::fromStdString(JpegErrorText(JERR_IMAGE_TOO_BIG))});
+    }
+
     void copiedPictureKeepsItsPixelsAndReportsNoErrorTwice() {
         // A picture copied from an image that has shown it: the copy draws the same
         // pixels and does not report the error already shown.
