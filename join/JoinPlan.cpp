@@ -54,10 +54,9 @@ std::string CombinedFileName(const std::string& path, int count) {
 }
 
 std::string TwoDigits(int number) {
-    std::string text = std::to_string(number);
-    if (text.size() == 1)
-        text.insert(0, "0");
-    return text;
+    // Not text.insert(0, "0"): g++ 12 at -O2 takes that for an overlapping copy (-Wrestrict).
+    const std::string text = std::to_string(number);
+    return text.size() == 1 ? "0" + text : text;
 }
 
 } // namespace tavrel
