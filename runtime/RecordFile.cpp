@@ -29,7 +29,15 @@ int OpenOrThrow(const std::string& path, int flags) {
 RecordFile::RecordFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
 RecordFile RecordFile::OpenRead(const std::string& path) {
-    return RecordFile(OpenOrThrow(path, O_RDONLY), path);
+    RecordFile file(OpenOrThrow(path, O_RDONLY), path);
+    // A folder opens for reading on Linux; refuse it as the access it cannot give, rather
+    // than read it as an empty file where a file system reports a zero size for folders.
+    struct stat st {};
+    if (::fstat(file.fd_, &st) != 0)
+        ThrowLastError(path);
+    if (S_ISDIR(st.st_mode))
+        throw EInOutError(ErrorAccessDenied);
+    return file;
 }
 
 RecordFile RecordFile::Create(const std::string& path) {

@@ -210,6 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                      std::filesystem::perms::owner_read);
                     },
                     Run::Unprivileged, 5, Denied},
+        FailureCase{"InputIsAFolder",
+                    [](Dir d, JoinPlan& p) {
+                        std::filesystem::create_directory(d.File("folder.hpt"));
+                        Replace(p.JoinInputs[1], d.File("folder.hpt"));
+                    },
+                    Run::InProcess, 5, Denied},
         FailureCase{"TooManyFilesToCreateOutput", [](Dir, JoinPlan&) {}, Run::NoFreeDescriptor, 4,
                     TooMany},
         FailureCase{"TooManyFilesToOpenInput", [](Dir, JoinPlan&) {}, Run::OneFreeDescriptor, 4,

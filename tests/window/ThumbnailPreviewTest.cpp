@@ -1,0 +1,173 @@
+// Clicking a segment shows its thumbnail or the placeholder and enables Join.
+#include "tests/support/TestFiles.h"
+#include "tests/window/WindowTestSupport.h"
+
+#include "runtime/FileSystem.h"
+#include "toolkit/FileListBox.h"
+#include "toolkit/Image.h"
+#include "window/MainForm.h"
+#include "window/ThumbnailPath.h"
+
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace tavrel;
+using tavrel::test::DialogAnswerer;
+using tavrel::test::StartFolder;
+using tavrel::test::WriteFile;
+using tavrel::test::WriteJpeg;
+
+namespace {
+
+void ClickRow(FileListBox& list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QRect rect = list.visualItemRect(list.item(row));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, rect.center());
+}
+
+QRgb PixelShown(TMainForm& form, int x, int y) {
+    return form.Thumbnail->grab().toImage().pixel(x, y);
+}
+
+bool Near(QRgb a, QColor b) {
+    return std::abs(qRed(a) - b.red()) < 12 && std::abs(qGreen(a) - b.green()) < 12 &&
+           std::abs(qBlue(a) - b.blue()) < 12;
+}
+
+} // namespace
+
+class ThumbnailPreviewTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void thumbnailName_data();
+    void thumbnailName();
+    void showsThumbnailOrPlaceholder_data();
+    void showsThumbnailOrPlaceholder();
+    void largerThumbnailIsCutAtTheArea();
+    void notAJpegKeepsPreviousPictureAndJoin();
+    void emptyThumbnailFailsWhenDrawn();
+    void deselectingShowsThePlaceholder();
+};
+
+void ThumbnailPreviewTest::thumbnailName_data() {
+    QTest::addColumn<QString>("segment");
+    QTest::addColumn<QString>("thumbnail");
+    QTest::newRow("lower case") << "/data/seg01.hpt" << "/data/seg01.thumb.jpg";
+    QTest::newRow("upper case") << "/data/A.HPT" << "/data/A.thumb.jpg";
+    QTest::newRow("root") << "//x.hpt" << "//x.thumb.jpg";
+}
+
+void ThumbnailPreviewTest::thumbnailName() {
+    QFETCH(QString, segment);
+    QFETCH(QString, thumbnail);
+    QCOMPARE(QString::fromStdString(ThumbnailPath(segment.toStdString())), thumbnail);
+}
+
+void ThumbnailPreviewTest::showsThumbnailOrPlaceholder_data() {
+    QTest::addColumn<QString>("segment");
+    QTest::addColumn<QString>("thumbnail"); // empty: none
+    QTest::addColumn<int>("width");         // of the picture shown
+    QTest::newRow("own thumbnail") << "seg01.hpt" << "seg01.thumb.jpg" << 100;
+    QTest::newRow("no thumbnail") << "seg01.hpt" << "" << 512;
+    QTest::newRow("upper-case segment") << "A.HPT" << "A.thumb.jpg" << 100;
+    // Names differ only in letter case: found all the same.
+    QTest::newRow("case differs") << "seg02.hpt" << "SEG02.THUMB.JPG" << 100;
+    QTest::newRow("folder of that name") << "seg03.hpt" << "<folder>" << 512;
+}
+
+void ThumbnailPreviewTest::showsThumbnailOrPlaceholder() {
+    QFETCH(QString, segment);
+    QFETCH(QString, thumbnail);
+    QFETCH(int, width);
+    StartFolder start;
+    WriteFile(start.File(segment.toStdString()), std::string(13864, 'x'));
+    if (thumbnail == QLatin1String("<folder>"))
+        CreateDir(start.File(ThumbnailPath(segment.toStdString())));
+    else if (!thumbnail.isEmpty())
+        WriteJpeg(start.File(thumbnail.toStdString()), 100, 50, Qt::red);
+    TMainForm form;
+    form.FormCreate();
+    form.show();
+    QVERIFY(!form.Thumbnail->HasPicture());
+    ClickRow(*form.File001, 0);
+    QVERIFY(form.Thumbnail->HasPicture());
+    QCOMPARE(form.Thumbnail->Picture().Width(), width);
+    QVERIFY(form.JoinUp->isEnabled());
+    if (width == 100)
+        QVERIFY(Near(PixelShown(form, 10, 10), Qt::red));
+}
+
+void ThumbnailPreviewTest::largerThumbnailIsCutAtTheArea() {
+    StartFolder start;
+    WriteFile(start.File("big.hpt"), "");
+    WriteJpeg(start.File("big.thumb.jpg"), 600, 300, Qt::blue);
+    TMainForm form;
+    form.FormCreate();
+    form.show();
+    ClickRow(*form.File001, 0);
+    const QImage shown = form.Thumbnail->grab().toImage();
+    QCOMPARE(shown.size(), QSize(512, 270));
+    QVERIFY(Near(shown.pixel(0, 0), Qt::blue));
+    QVERIFY(Near(shown.pixel(511, 269), Qt::blue));
+}
+
+void ThumbnailPreviewTest::notAJpegKeepsPreviousPictureAndJoin() {
+    StartFolder start;
+    WriteFile(start.File("a.hpt"), "");
+    WriteFile(start.File("b.hpt"), "");
+    WriteJpeg(start.File("a.thumb.jpg"), 100, 50, Qt::green);
+    WriteFile(start.File("b.thumb.jpg"), "this is a text file, not a picture\n");
+    TMainForm form;
+    form.FormCreate();
+    form.show();
+    ClickRow(*form.File001, 0);
+    QCOMPARE(form.Thumbnail->Picture().Width(), 100);
+    form.JoinUp->setEnabled(false);
+    DialogAnswerer answerer;
+    ClickRow(*form.File001, 1);
+    QCOMPARE(answerer.Seen.size(), std::size_t{1});
+    QCOMPARE(answerer.Seen[0].Text, QStringLiteral("JPEG error #%1.").arg(JERR_NO_SOI));
+    QCOMPARE(form.Thumbnail->Picture().Width(), 100);
+    QVERIFY(!form.JoinUp->isEnabled());
+}
+
+void ThumbnailPreviewTest::emptyThumbnailFailsWhenDrawn() {
+    StartFolder start;
+    WriteFile(start.File("a.hpt"), "");
+    WriteFile(start.File("a.thumb.jpg"), "");
+    TMainForm form;
+    form.FormCreate();
+    form.show();
+    DialogAnswerer answerer;
+    ClickRow(*form.File001, 0);
+    // The click itself succeeds; the error comes with the first drawing, once.
+    QVERIFY(form.JoinUp->isEnabled());
+    form.Thumbnail->repaint();
+    QTRY_COMPARE(answerer.Seen.size(), std::size_t{1});
+    QCOMPARE(answerer.Seen[0].Text, QStringLiteral("JPEG error #%1.").arg(JERR_INPUT_EMPTY));
+    form.Thumbnail->repaint();
+    QTest::qWait(50);
+    QCOMPARE(answerer.Seen.size(), std::size_t{1});
+}
+
+void ThumbnailPreviewTest::deselectingShowsThePlaceholder() {
+    StartFolder start;
+    WriteFile(start.File("a.hpt"), "");
+    WriteJpeg(start.File("a.thumb.jpg"), 100, 50, Qt::green);
+    TMainForm form;
+    form.FormCreate();
+    form.show();
+    ClickRow(*form.File001, 0);
+    QCOMPARE(form.Thumbnail->Picture().Width(), 100);
+    form.JoinUp->setEnabled(false);
+    ClickRow(*form.File001, 0, Qt::ControlModifier);
+    QVERIFY(form.File001->FileName().empty());
+    QCOMPARE(form.Thumbnail->Picture().Width(), 512);
+    QVERIFY(form.JoinUp->isEnabled());
+}
+
+QTEST_MAIN(ThumbnailPreviewTest)
+#include "ThumbnailPreviewTest.moc"

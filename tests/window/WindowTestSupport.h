@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace tavrel::test {
+
+// What a modal message box showed.
+struct SeenDialog {
+    QString Title;
+    QString Text;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QStringList Buttons;
+    QString DefaultButton;
+    QString EscapeButton;
+    bool ApplicationModal = false;
+};
+
+// Answers the modal message boxes that open while it lives, in order: each answer is
+// a button's text to click, or "Escape" to press the Escape key. Without an answer left
+// it presses the box's escape or default button.
+class DialogAnswerer final : public QObject {
+public:
+    explicit DialogAnswerer(std::deque<QString> answers = {});
+    std::vector<SeenDialog> Seen;
+
+private:
+    void Poll();
+    std::deque<QString> answers_;
+    QTimer timer_;
+};
+
+// A fresh start-up folder that is the working directory while it lives.
+class StartFolder final {
+public:
+    StartFolder();
+    ~StartFolder();
+    StartFolder(const StartFolder&) = delete;
+    StartFolder& operator=(const StartFolder&) = delete;
+
+    // The folder as the system reports it (symbolic links resolved).
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string previous_;
+    std::string path_;
+    std::string created_;
+};
+
+// A JPEG of the given size and colour written by Qt's image writer.
+void WriteJpeg(const std::string& path, int width, int height, const QColor& color);
+
+} // namespace tavrel::test
