@@ -1,7 +1,7 @@
 #include "settings/AtomicFile.h"
 
 #include "runtime/InOutError.h"
-#include "settings/FileHandle.h"
+#include "runtime/FileHandle.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -62,7 +62,7 @@ FileHandle CreateUnique(const std::string& path, std::string& tempPath) {
         tempPath = prefix + RandomSuffix(random);
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)
-            return FileHandle(fd, path);
+            return {fd, path};
         if (errno != EEXIST && errno != EINTR)
             ThrowLastError(path);
     }

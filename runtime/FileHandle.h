@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace tavrel {
+
+// An open file descriptor, closed when its owner goes, so a failed operation never keeps
+// a file open. Every failure throws EInOutError.
+class FileHandle final {
+public:
+    // open(2) with O_CLOEXEC added; a new file gets mode 0666 less the umask.
+    static FileHandle Open(const std::string& path, int flags);
+
+    FileHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    // Fills `buffer` with up to `size` bytes; 0 at the end of the file.
+    std::size_t Read(void* buffer, std::size_t size);
+    // Writes every byte; a full disk, an exceeded size limit or a short write is 101.
+    void WriteAll(const void* bytes, std::size_t size);
+    void WriteAll(const std::string& bytes) { WriteAll(bytes.data(), bytes.size()); }
+    std::int64_t Size() const;
+    bool IsFolder() const;
+    // Puts the written bytes on the disk.
+    void Sync();
+    // Closes and reports a failure of the close itself.
+    void Close();
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+} // namespace tavrel
