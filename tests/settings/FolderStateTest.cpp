@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace tavrel {
 namespace {
 
@@ -32,6 +34,10 @@ struct ChangeCase {
     std::string expectedCombined;
     int expectedShowCalls;
 };
+
+// Names a row in test output instead of dumping its bytes.
+void PrintTo(const ChangeCase& row, std::ostream* out) { *out << row.name; }
+
 
 class ApplyFolderChangeTest : public ::testing::TestWithParam<ChangeCase> {};
 

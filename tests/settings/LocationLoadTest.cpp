@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -19,6 +21,10 @@ struct ReadCase {
     std::string data;
     std::string combined;
 };
+
+// Names a row in test output instead of dumping its bytes.
+void PrintTo(const ReadCase& row, std::ostream* out) { *out << row.name; }
+
 
 std::string LongLine(std::size_t length, char seed) {
     std::string line = "/";

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <signal.h>
 #include <sys/resource.h>
@@ -22,6 +24,10 @@ struct WriteCase {
     std::string data;
     std::string combined;
 };
+
+// Names a row in test output instead of dumping its bytes.
+void PrintTo(const WriteCase& row, std::ostream* out) { *out << row.name; }
+
 
 class SaveBytesTest : public ::testing::TestWithParam<WriteCase> {};
 
