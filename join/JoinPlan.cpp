@@ -39,8 +39,10 @@ void PlanJoin(JoinPlan& plan, const std::vector<std::string>& names,
     const auto first = static_cast<std::size_t>(plan.FirstPosition);
     const auto count = static_cast<std::size_t>(plan.JoinCount);
     if (plan.FirstPosition < 0 || plan.JoinCount < 1 || first + count > names.size())
-        throw std::out_of_range("List index out of bounds (" +
-                                std::to_string(plan.FirstPosition + plan.JoinCount - 1) + ")");
+        // The last position asked, counted wide: a stray range may lie near INT_MAX.
+        throw std::out_of_range(
+            "List index out of bounds (" +
+            std::to_string(static_cast<long long>(plan.FirstPosition) + plan.JoinCount - 1) + ")");
     plan.JoinInputs.clear();
     for (std::size_t i = 0; i < count; ++i)
         plan.JoinInputs.push_back(JoinPath(dataFolder, names[first + i]));

@@ -120,6 +120,35 @@ TEST(PlanJoinTest, CutSelectionTakesTheFirstSix) {
     EXPECT_EQ(plan.DisplayName, "noaa19_20240301_0812_seg1-combined-06.hpt");
 }
 
+struct StrayRangeCase {
+    const char* name;
+    int first;
+    int count;
+    const char* message;
+};
+
+class StrayRangeTest : public ::testing::TestWithParam<StrayRangeCase> {};
+
+// A range that does not fit the listing is refused, never read past it, even near INT_MAX.
+TEST_P(StrayRangeTest, IsTheListingsIndexError) {
+    JoinPlan plan;
+    plan.FirstPosition = GetParam().first;
+    plan.JoinCount = GetParam().count;
+    try {
+        PlanJoin(plan, LongNames, "/d", "/c");
+        ADD_FAILURE() << "no error";
+    } catch (const std::out_of_range& error) {
+        EXPECT_STREQ(error.what(), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StrayRangeTest,
+                         ::testing::Values(StrayRangeCase{"PastTheEnd", 8, 3,
+                                                          "List index out of bounds (10)"},
+                                           StrayRangeCase{"NearIntMax", 2147483647, 6,
+                                                          "List index out of bounds (2147483652)"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 struct ShortNameCase {
     const char* name;
     const char* marks;
