@@ -1,0 +1,170 @@
+// A listing, a selection and two folders made from the bytes: the join plan, the combined
+// file's name and the thumbnail's name must keep their rules for any of them.
+#include "fuzz/FuzzCheck.h"
+#include "join/JoinPlan.h"
+#include "window/ThumbnailPath.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tavrel::fuzz::Check;
+
+constexpr std::size_t MaxEntries = 12;
+constexpr std::size_t MaxTextLength = 40;
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+// A listed segment: any bytes, then ".hpt" in any letter case.
+std::string SegmentName(FuzzedDataProvider& in) {
+    std::string name = in.ConsumeRandomLengthString(MaxTextLength) + ".hpt";
+    for (std::size_t i = name.size() - 3; i < name.size(); ++i)
+        if (in.ConsumeBool())
+            name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    return name;
+}
+
+void CheckPlan(const std::vector<std::string>& names, const tavrel::JoinPlan& range,
+               const std::string& dataFolder, const std::string& combinedFolder) {
+    tavrel::JoinPlan plan = range;
+    tavrel::PlanJoin(plan, names, dataFolder, combinedFolder);
+    Check(plan.FirstPosition == range.FirstPosition && plan.JoinCount == range.JoinCount,
+          "PlanJoin keeps the range");
+    Check(plan.JoinInputs.size() == static_cast<std::size_t>(plan.JoinCount),
+          "one input per segment");
+    for (std::size_t i = 0; i < plan.JoinInputs.size(); ++i)
+        Check(plan.JoinInputs[i] ==
+                  dataFolder + "/" + names[static_cast<std::size_t>(plan.FirstPosition) + i],
+              "input i is the data folder, a separator and the name at First + i");
+
+    const std::string& first = names[static_cast<std::size_t>(plan.FirstPosition)];
+    const std::string ending = "-combined-0" + std::to_string(plan.JoinCount) + ".hpt";
+    Check(EndsWith(plan.DisplayName, ending), "DisplayName ends in -combined-0N.hpt");
+    Check(EndsWith(plan.OutputPath, ending), "OutputPath ends in -combined-0N.hpt");
+    Check(plan.DisplayName == first.substr(0, first.size() - 4) + ending,
+          "DisplayName is the first name's stem and the ending");
+    Check(plan.DisplayName.find('/') == std::string::npos || first.find('/') != std::string::npos,
+          "DisplayName holds no folder");
+    Check(StartsWith(plan.OutputPath, combinedFolder + "/"), "OutputPath lies in CombinedFolder");
+    Check(plan.OutputPath == combinedFolder + "/" + plan.DisplayName,
+          "OutputPath is CombinedFolder and DisplayName");
+}
+
+void CheckSelection(const std::vector<std::string>& names, const std::vector<bool>& selected,
+                    const std::string& dataFolder, const std::string& combinedFolder) {
+    const auto firstSelected = std::find(selected.begin(), selected.end(), true);
+    tavrel::JoinPlan range;
+    try {
+        range = tavrel::SelectionRange(selected);
+    } catch (const std::out_of_range& error) {
+        Check(firstSelected == selected.end(), "the index error only when nothing is selected");
+        Check(error.what() == "List index out of bounds (" + std::to_string(selected.size()) + ")",
+              "the index error names the listing's size");
+        return;
+    }
+    Check(firstSelected != selected.end(), "a range only when something is selected");
+    const auto first = static_cast<int>(firstSelected - selected.begin());
+    const auto lastSelected =
+        static_cast<int>(selected.rend() - std::find(selected.rbegin(), selected.rend(), true)) - 1;
+    Check(range.FirstPosition == first, "FirstPosition is the first selected entry");
+    Check(range.FirstPosition <= range.LastPosition &&
+              range.LastPosition <= range.FirstPosition + 5,
+          "First <= Last <= First + 5");
+    Check(range.LastPosition == std::min(lastSelected, first + 5),
+          "LastPosition is the last selected entry, cut to six");
+    Check(selected[static_cast<std::size_t>(range.FirstPosition)], "the first is selected");
+    Check(lastSelected > first + 5 || selected[static_cast<std::size_t>(range.LastPosition)],
+          "an uncut last is selected");
+    Check(range.JoinCount == range.LastPosition - range.FirstPosition + 1 && range.JoinCount >= 1 &&
+              range.JoinCount <= 6,
+          "JoinCount = Last - First + 1, from 1 to 6");
+    if (range.JoinCount >= 2)
+        CheckPlan(names, range, dataFolder, combinedFolder);
+}
+
+// Outside what the join command ever asks: a range that does not fit the listing must be
+// refused with the index error, never read past the listing.
+void CheckStrayRange(const std::vector<std::string>& names, int first, int count) {
+    tavrel::JoinPlan plan;
+    plan.FirstPosition = first;
+    plan.JoinCount = count;
+    const bool fits =
+        first >= 0 && count >= 1 &&
+        static_cast<std::size_t>(first) + static_cast<std::size_t>(count) <= names.size();
+    try {
+        tavrel::PlanJoin(plan, names, "/data", "/combined");
+        Check(fits, "a range beyond the listing is refused");
+    } catch (const std::out_of_range&) {
+        Check(!fits, "a range within the listing is planned");
+    }
+}
+
+void CheckCombinedFileName(const std::string& path, int count) {
+    const std::string name = tavrel::CombinedFileName(path, count);
+    Check(EndsWith(name, "-combined-" + tavrel::TwoDigits(count) + ".hpt"),
+          "a combined name ends in -combined-, two digits and .hpt");
+    if (path.size() >= 4)
+        Check(name == path.substr(0, path.size() - 4) + "-combined-" + tavrel::TwoDigits(count) +
+                          ".hpt",
+              "a combined name keeps all but the path's last four characters");
+}
+
+void CheckTwoDigits(int number) {
+    const std::string text = tavrel::TwoDigits(number);
+    Check(text.size() >= 2, "at least two characters");
+    int back = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), back);
+    Check(error == std::errc() && end == text.data() + text.size() && back == number,
+          "the text reads back as the number");
+    Check(text.size() == 2 || text[0] != '0', "a zero only in front of one digit");
+}
+
+void CheckThumbnailPath(const std::string& segment) {
+    const std::string thumbnail = tavrel::ThumbnailPath(segment);
+    const std::string kept = segment.size() >= 3 ? segment.substr(0, segment.size() - 3) : "";
+    Check(thumbnail == kept + "thumb.jpg", "the segment less three characters, then thumb.jpg");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    const auto entries = in.ConsumeIntegralInRange<std::size_t>(0, MaxEntries);
+    std::vector<std::string> names;
+    std::vector<bool> selected;
+    for (std::size_t i = 0; i < entries; ++i) {
+        names.push_back(SegmentName(in));
+        selected.push_back(in.ConsumeBool());
+    }
+    const std::string dataFolder = in.ConsumeRandomLengthString(MaxTextLength);
+    const std::string combinedFolder = in.ConsumeRandomLengthString(MaxTextLength);
+    const std::string text = in.ConsumeRandomLengthString(MaxTextLength);
+    const int number = in.ConsumeIntegral<int>();
+    const int first = in.ConsumeIntegral<int>();
+    const int count = in.ConsumeIntegral<int>();
+
+    CheckSelection(names, selected, dataFolder, combinedFolder);
+    CheckStrayRange(names, first, count);
+    CheckCombinedFileName(text, number);
+    CheckTwoDigits(number);
+    CheckThumbnailPath(text);
+    for (const auto& name : names)
+        CheckThumbnailPath(name);
+    return 0;
+}
