@@ -39,6 +39,8 @@ void DialogAnswerer::Poll() {
         seen.EscapeButton = box->escapeButton()->text();
     seen.ApplicationModal = box->windowModality() == Qt::ApplicationModal;
     Seen.push_back(seen);
+    if (BeforeAnswer)
+        BeforeAnswer(seen);
 
     QString answer;
     if (!answers_.empty()) {

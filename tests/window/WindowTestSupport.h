@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ class DialogAnswerer final : public QObject {
 public:
     explicit DialogAnswerer(std::deque<QString> answers = {});
     std::vector<SeenDialog> Seen;
+    // Runs while a box is open, after it was recorded and before it is answered: a test
+    // can change the world between a question and its answer.
+    std::function<void(const SeenDialog&)> BeforeAnswer;
 
 private:
     void Poll();
