@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -43,13 +44,29 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The names in `folder` that the list shows, in list order.
-std::vector<std::string> MatchingFiles(const std::string& folder, const std::string& mask) {
+// The entry's type as the folder gives it spares a stat per file; only a link, or a file
+// system that does not tell, needs one.
+bool IsListedFile(const std::string& prefix, const dirent& entry) {
+    if (entry.d_type == DT_REG)
+        return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    return IsRegularFile(prefix + entry.d_name);
+}
+
+struct Listed {
+    std::string Name;
+    QString Shown;
+};
+
+// The names in `folder` that the list shows, in list order. Each name is decoded once,
+// not at every comparison of the sort.
+std::vector<Listed> MatchingFiles(const std::string& folder, const std::string& mask) {
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
     if (!dir)
         ThrowLastError(folder);
     const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
-    std::vector<std::string> names;
+    std::vector<Listed> files;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
@@ -58,14 +75,17 @@ std::vector<std::string> MatchingFiles(const std::string& folder, const std::str
                 ThrowLastError(folder);
             break;
         }
-        const std::string name = entry->d_name;
-        if (name.starts_with('.') || ::fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
+        const char* name = entry->d_name;
+        if (name[0] == '.' || ::fnmatch(mask.c_str(), name, FNM_CASEFOLD) != 0)
             continue;
-        if (IsRegularFile(prefix + name))
-            names.push_back(name);
+        if (IsListedFile(prefix, *entry))
+            files.push_back({name, QFile::decodeName(name)});
     }
-    std::sort(names.begin(), names.end(), ListedBefore);
-    return names;
+    std::sort(files.begin(), files.end(), [](const Listed& a, const Listed& b) {
+        const int caseless = QString::compare(a.Shown, b.Shown, Qt::CaseInsensitive);
+        return caseless != 0 ? caseless < 0 : a.Name < b.Name;
+    });
+    return files;
 }
 
 } // namespace
@@ -106,15 +126,21 @@ void FileListBox::ReadFolder(const std::string& folder) {
     if (folder.empty())
         throw EInOutError(ErrorInvalidFilename);
     // Read first and change directory last, so a failure leaves everything as it was.
-    const std::vector<std::string> names = MatchingFiles(folder, mask_);
+    std::vector<Listed> files = MatchingFiles(folder, mask_);
     SetCurrentDir(folder);
     directory_ = folder;
     clear();
-    for (const std::string& name : names) {
-        const QByteArray bytes = QByteArray::fromStdString(name);
-        auto* item = new QListWidgetItem(QFile::decodeName(bytes), this);
-        item->setData(Qt::UserRole, bytes);
+    names_.clear();
+    names_.reserve(files.size());
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(files.size()));
+    for (Listed& file : files) {
+        names_.push_back(std::move(file.Name));
+        shown.push_back(std::move(file.Shown));
     }
+    // One insertion for the whole list: item by item, Qt looks every new item up in the
+    // list so far, which grows as the square of a large folder.
+    addItems(shown);
 }
 
 QListWidgetItem* FileListBox::At(int index) const {
@@ -129,15 +155,12 @@ int FileListBox::Count() const {
 }
 
 std::string FileListBox::Item(int index) const {
-    return At(index)->data(Qt::UserRole).toByteArray().toStdString();
+    At(index);
+    return names_[static_cast<std::size_t>(index)];
 }
 
 std::vector<std::string> FileListBox::Items() const {
-    std::vector<std::string> names;
-    names.reserve(static_cast<std::size_t>(count()));
-    for (int i = 0; i < count(); ++i)
-        names.push_back(Item(i));
-    return names;
+    return names_;
 }
 
 bool FileListBox::Selected(int index) const {
@@ -168,7 +191,7 @@ std::string FileListBox::FileName() const {
     const QListWidgetItem* current = currentItem();
     if (current == nullptr || !current->isSelected())
         return {};
-    const std::string name = current->data(Qt::UserRole).toByteArray().toStdString();
+    const std::string& name = names_[static_cast<std::size_t>(row(current))];
     return directory_.ends_with('/') ? directory_ + name : directory_ + "/" + name;
 }
 

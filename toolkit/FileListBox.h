@@ -64,6 +64,8 @@ private:
 
     std::string mask_ = "*";
     std::string directory_;
+    // The listed names as bytes, in list order; the items show them decoded.
+    std::vector<std::string> names_;
     bool pressed_ = false;
 };
 
