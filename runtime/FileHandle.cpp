@@ -69,6 +69,14 @@ void FileHandle::WriteAll(const void* bytes, std::size_t size) {
     }
 }
 
+bool FileHandle::Truncate(std::int64_t size) noexcept {
+    int result;
+    do {
+        result = ::ftruncate(fd_, static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 std::int64_t FileHandle::Size() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0)

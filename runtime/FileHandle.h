@@ -26,6 +26,8 @@ public:
     // Writes every byte; a full disk, an exceeded size limit or a short write is 101.
     void WriteAll(const void* bytes, std::size_t size);
     void WriteAll(const std::string& bytes) { WriteAll(bytes.data(), bytes.size()); }
+    // Cuts the file to `size` bytes; false when it cannot.
+    bool Truncate(std::int64_t size) noexcept;
     std::int64_t Size() const;
     bool IsFolder() const;
     // Puts the written bytes on the disk.

@@ -43,4 +43,15 @@ void RecordFile::ReadRecord(void* buffer, std::size_t size) {
         throw EInOutError(ErrorReadBeyondEnd);
 }
 
+void RecordFile::WriteRecord(const void* buffer, std::size_t size) {
+    try {
+        file_.WriteAll(buffer, size);
+    } catch (const EInOutError&) {
+        // The error stands whether or not the cut succeeds.
+        file_.Truncate(position_);
+        throw;
+    }
+    position_ += static_cast<std::int64_t>(size);
+}
+
 } // namespace tavrel

@@ -20,7 +20,9 @@ public:
     // True when the read position is at or beyond the file's size.
     bool AtEnd();
     void ReadRecord(void* buffer, std::size_t size);
-    void WriteRecord(const void* buffer, std::size_t size) { file_.WriteAll(buffer, size); }
+    // A record the disk takes only part of is cut off again, so that a failed write
+    // leaves the file ending in whole records.
+    void WriteRecord(const void* buffer, std::size_t size);
     // Closes and reports a failure of the close itself.
     void Close() { file_.Close(); }
 
@@ -28,7 +30,7 @@ private:
     explicit RecordFile(FileHandle file) : file_(std::move(file)) {}
 
     FileHandle file_;
-    std::int64_t position_ = 0;
+    std::int64_t position_ = 0; // bytes read, or bytes of whole records written
     std::int64_t knownSize_ = -1;
 };
 

@@ -246,6 +246,15 @@ TEST_F(CopierTest, ShortWriteKeepsTheWholeRecordsBeforeIt) {
     EXPECT_TRUE(combined.substr(0, 3 * Record) == a + b.substr(0, Record));
 }
 
+TEST_F(CopierTest, ShortWriteCutsThePartialRecordOff) {
+    Segment("a.hpt", 2);
+    Segment("b.hpt", 2);
+    const JoinPlan plan = PlanFor({"a.hpt", "b.hpt"});
+    ASSERT_EQ(CodeInChild(plan, Run::OutputSizeLimit, "Disk full"), 101);
+    // The limit let 500 bytes of the fourth record through; they are gone again.
+    EXPECT_EQ(std::filesystem::file_size(plan.OutputPath), 3 * Record);
+}
+
 TEST_F(CopierTest, TooManyFilesForAnInputLeavesTheOutputCreated) {
     Segment("a.hpt", 1);
     Segment("b.hpt", 1);
