@@ -1,5 +1,6 @@
 #include "toolkit/JpegDecoder.h"
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <new>
@@ -71,18 +72,16 @@ int ReadHeaderInto(const unsigned char* data, std::size_t size, JpegHeader& head
     return 0;
 }
 
-// Sized outside libjpeg's frames; an allocation failure becomes libjpeg's out-of-memory code.
-bool AllocateRows(DecodedJpeg& out) {
-    try {
-        out.Rgb.resize(static_cast<std::size_t>(out.Width) * static_cast<std::size_t>(out.Height) *
-                       RgbBytes);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+// libjpeg-turbo's extended colour spaces give the same colours in another byte order;
+// the filler byte of BGRA and ARGB is always 0xFF.
+J_COLOR_SPACE OutputColorSpace(JpegPixelFormat format) {
+    if (format == JpegPixelFormat::Rgb24)
+        return JCS_RGB;
+    return std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 }
 
-void DecodeInto(const unsigned char* data, std::size_t size, DecodedJpeg& out) {
+void DecodeInto(const unsigned char* data, std::size_t size, JpegPixelFormat format, JpegRows& rows,
+                JpegDecoding& out) {
     jpeg_decompress_struct cinfo{};
     ErrorManager manager{};
     Prepare(cinfo, manager);
@@ -94,7 +93,7 @@ void DecodeInto(const unsigned char* data, std::size_t size, DecodedJpeg& out) {
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
+    cinfo.out_color_space = OutputColorSpace(format);
     cinfo.scale_num = 1;
     cinfo.scale_denom = 1;
     jpeg_calc_output_dimensions(&cinfo);
@@ -103,13 +102,13 @@ void DecodeInto(const unsigned char* data, std::size_t size, DecodedJpeg& out) {
 
     out.Width = static_cast<int>(cinfo.output_width);
     out.Height = static_cast<int>(cinfo.output_height);
-    if (!AllocateRows(out))
+    // Outside libjpeg's frames; no memory becomes libjpeg's out-of-memory code.
+    if (!rows.Allocate(out.Width, out.Height))
         Fail(cinfo, JERR_OUT_OF_MEMORY);
 
     jpeg_start_decompress(&cinfo);
-    const std::size_t stride = static_cast<std::size_t>(out.Width) * RgbBytes;
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = out.Rgb.data() + stride * cinfo.output_scanline;
+        JSAMPROW row = rows.Row(static_cast<int>(cinfo.output_scanline));
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
             break; // only a suspending source stops early; the memory source never does
         out.RowsDecoded = static_cast<int>(cinfo.output_scanline);
@@ -117,6 +116,27 @@ void DecodeInto(const unsigned char* data, std::size_t size, DecodedJpeg& out) {
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
 }
+
+class VectorRows final : public JpegRows {
+public:
+    explicit VectorRows(std::vector<unsigned char>& rgb) : rgb_(rgb) {}
+    bool Allocate(int width, int height) override {
+        stride_ = static_cast<std::size_t>(width) * RgbBytes;
+        try {
+            rgb_.resize(stride_ * static_cast<std::size_t>(height));
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    unsigned char* Row(int y) override {
+        return rgb_.data() + stride_ * static_cast<std::size_t>(y);
+    }
+
+private:
+    std::vector<unsigned char>& rgb_;
+    std::size_t stride_ = 0;
+};
 
 } // namespace
 
@@ -130,9 +150,21 @@ JpegHeader ReadJpegHeader(const unsigned char* data, std::size_t size) {
     return header;
 }
 
+JpegDecoding DecodeJpegInto(const unsigned char* data, std::size_t size, JpegPixelFormat format,
+                            JpegRows& rows) {
+    JpegDecoding out;
+    DecodeInto(data, size, format, rows, out);
+    return out;
+}
+
 DecodedJpeg DecodeJpeg(const unsigned char* data, std::size_t size) {
     DecodedJpeg out;
-    DecodeInto(data, size, out);
+    VectorRows rows(out.Rgb);
+    const JpegDecoding decoding = DecodeJpegInto(data, size, JpegPixelFormat::Rgb24, rows);
+    out.Width = decoding.Width;
+    out.Height = decoding.Height;
+    out.RowsDecoded = decoding.RowsDecoded;
+    out.ErrorCode = decoding.ErrorCode;
     return out;
 }
 

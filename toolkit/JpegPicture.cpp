@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tavrel {
@@ -25,22 +26,16 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
     return true;
 }
 
-QImage ToImage(const DecodedJpeg& decoded) {
-    if (decoded.Rgb.empty())
-        return {};
-    QImage image(decoded.Width, decoded.Height, QImage::Format_RGB32);
-    if (image.isNull())
-        return {}; // no memory for it: nothing to draw
-    image.fill(MissingRowColour);
-    const std::size_t stride = static_cast<std::size_t>(decoded.Width) * 3;
-    for (int y = 0; y < decoded.RowsDecoded; ++y) {
-        const unsigned char* source = decoded.Rgb.data() + stride * static_cast<std::size_t>(y);
-        auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < decoded.Width; ++x, source += 3)
-            target[x] = qRgb(source[0], source[1], source[2]);
+// libjpeg writes straight into the picture's rows, in the picture's own pixel layout.
+class ImageRows final : public JpegRows {
+public:
+    QImage Image;
+    bool Allocate(int width, int height) override {
+        Image = QImage(width, height, QImage::Format_RGB32);
+        return !Image.isNull();
     }
-    return image;
-}
+    unsigned char* Row(int y) override { return Image.scanLine(y); }
+};
 
 } // namespace
 
@@ -65,9 +60,15 @@ JpegPicture JpegPicture::FromData(std::vector<unsigned char> bytes) {
 const QImage& JpegPicture::Pixels() {
     if (!decoded_ && bytes_) {
         decoded_ = true;
-        const DecodedJpeg decoded = DecodeJpeg(bytes_->data(), bytes_->size());
-        pixels_ = ToImage(decoded);
-        pendingError_ = decoded.ErrorCode;
+        ImageRows rows;
+        const JpegDecoding decoding =
+            DecodeJpegInto(bytes_->data(), bytes_->size(), JpegPixelFormat::Rgb32, rows);
+        for (int y = decoding.RowsDecoded; y < rows.Image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(rows.Image.scanLine(y));
+            std::fill(row, row + rows.Image.width(), MissingRowColour);
+        }
+        pixels_ = std::move(rows.Image);
+        pendingError_ = decoding.ErrorCode;
     }
     return pixels_;
 }
