@@ -1,5 +1,6 @@
 #include "runtime/FileHandle.h"
 
+#include "runtime/FileSystem.h"
 #include "runtime/InOutError.h"
 
 #include <cerrno>
@@ -11,7 +12,7 @@
 namespace tavrel {
 
 FileHandle FileHandle::Open(const std::string& path, int flags) {
-    if (path.empty())
+    if (!IsUsablePath(path))
         throw EInOutError(ErrorInvalidFilename);
     int fd;
     do {

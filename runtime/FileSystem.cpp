@@ -9,18 +9,22 @@
 
 namespace tavrel {
 
+bool IsUsablePath(const std::string& path) {
+    return !path.empty() && path.find('\0') == std::string::npos;
+}
+
 bool FileExists(const std::string& path) {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return IsUsablePath(path) && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return IsUsablePath(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 void CreateDir(const std::string& path) {
-    if (path.empty())
+    if (!IsUsablePath(path))
         throw EInOutError(ErrorInvalidFilename);
     if (::mkdir(path.c_str(), 0777) != 0)
         ThrowLastError(path);
@@ -37,7 +41,7 @@ std::string GetCurrentDir() {
 }
 
 void SetCurrentDir(const std::string& path) {
-    if (path.empty())
+    if (!IsUsablePath(path))
         throw EInOutError(ErrorInvalidFilename);
     if (::chdir(path.c_str()) != 0)
         ThrowLastError(path);

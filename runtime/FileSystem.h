@@ -4,6 +4,10 @@
 
 namespace tavrel {
 
+// A path the system can be given whole: not empty, and without a NUL byte, which would
+// cut it short so that it named another file. Any other path is an invalid file name.
+bool IsUsablePath(const std::string& path);
+
 // True for an existing file of any kind but a folder (symbolic links followed).
 bool FileExists(const std::string& path);
 

@@ -1,7 +1,8 @@
 #include "settings/AtomicFile.h"
 
-#include "runtime/InOutError.h"
 #include "runtime/FileHandle.h"
+#include "runtime/FileSystem.h"
+#include "runtime/InOutError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -83,7 +84,7 @@ void SyncFolder(const std::string& folder) {
 } // namespace
 
 void ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
-    if (path.empty())
+    if (!IsUsablePath(path))
         throw EInOutError(ErrorInvalidFilename);
     std::string tempPath;
     FileHandle file = CreateUnique(path, tempPath);

@@ -1,7 +1,9 @@
 #include "runtime/FileSystem.h"
+#include "runtime/FileHandle.h"
 #include "runtime/InOutError.h"
 #include "tests/support/TestFiles.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tavrel {
 namespace {
@@ -189,6 +193,35 @@ INSTANTIATE_TEST_SUITE_P(
                       SetCurrentDirCase{"AFile", "segment.hpt", ErrorInvalidFilename},
                       SetCurrentDirCase{"EmptyPath", nullptr, ErrorInvalidFilename}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Cut at its NUL byte, each path names an entry that exists: no call may take that entry
+// for the one meant, as a location file with a damaged line would have it do.
+TEST_F(CurrentDirTest, APathWithANulByteIsAnInvalidName) {
+    const std::string nul(1, '\0');
+    const std::string file = dir.File("segment.hpt") + nul + "/Combined/a-combined-02.hpt";
+    const std::string folder = dir.File("folder.hpt") + nul + "junk";
+    const std::string newFolder = dir.File("Combined") + nul + "junk";
+    EXPECT_FALSE(IsUsablePath(file));
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_FALSE(DirectoryExists(folder));
+    const std::string before = GetCurrentDir();
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"Open", [&] { FileHandle::Open(file, O_WRONLY | O_CREAT | O_TRUNC); }},
+        {"SetCurrentDir", [&] { SetCurrentDir(folder); }},
+        {"CreateDir", [&] { CreateDir(newFolder); }},
+    };
+    for (const auto& [name, call] : calls) {
+        try {
+            call();
+            ADD_FAILURE() << name << ": no error";
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.ErrorCode(), ErrorInvalidFilename) << name;
+        }
+    }
+    EXPECT_EQ(test::ReadFile(dir.File("segment.hpt")), "x");
+    EXPECT_EQ(GetCurrentDir(), before);
+    EXPECT_FALSE(DirectoryExists(dir.File("Combined")));
+}
 
 } // namespace
 } // namespace tavrel
