@@ -22,6 +22,7 @@ public:
     // The size of the six segments together.
     static std::int64_t JoinedBytes(int records);
     std::string File(const std::string& name) const;
+    const std::string& Path() const { return path_; }
 
 private:
     std::string path_;
