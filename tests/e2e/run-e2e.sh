@@ -22,10 +22,13 @@ for tool in Xvfb xdotool import convert; do
     fi
 done
 program=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
 
 readonly ScreenWidth=1024 ScreenHeight=768
 readonly ClientWidth=531 ClientHeight=596
 readonly RecordSize=13864
+# Seconds to wait for any one thing the program does; generous for loaded CI machines.
+readonly Patience=30
 readonly Pink="255 204 204" White="255 255 255"
 
 # A short path keeps every line of the folder list visible without scrolling.
@@ -146,11 +149,11 @@ noWindow() { ! findWindow "$1" >/dev/null; }
 # answerDialog <caption> <key>: waits for the dialog, shows it in a screenshot, answers it.
 answerDialog() {
     local dialog
-    poll 20 findWindow "$1" >/dev/null || fail "no dialog captioned '$1' appeared"
+    poll "$Patience" findWindow "$1" >/dev/null || fail "no dialog captioned '$1' appeared"
     dialog=$(findWindow "$1")
     shot "dialog-$1"
     xdotool windowfocus --sync "$dialog" key "$2" || fail "cannot answer the dialog '$1'"
-    poll 20 noWindow "$1" || fail "the dialog '$1' did not close"
+    poll "$Patience" noWindow "$1" || fail "the dialog '$1' did not close"
 }
 
 # Mouse and keyboard, in the main window's client area (below the menu bar).
@@ -183,7 +186,7 @@ geometryField() { sed -n "s/^$1=//p" <<<"$2"; }
 
 openFileMenu() {
     xdotool mousemove --sync $((windowX + 20)) $((windowY + menuHeight / 2)) click 1
-    poll 20 menuShown || fail "the File menu did not open"
+    poll "$Patience" menuShown || fail "the File menu did not open"
 }
 # The menu is a window of the program's own just below the menu bar.
 menuShown() {
@@ -217,18 +220,21 @@ Xvfb -displayfd 3 -screen 0 "${ScreenWidth}x${ScreenHeight}x24" -nolisten tcp \
     3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfbPid=$!
 displaySet() { [[ -s $work/display ]]; }
-poll 20 displaySet || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+poll "$Patience" displaySet || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime
 unset WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER
+# For sanitizer builds: leaks of the system libraries a real display brings in are not ours.
+suppressions=$here/lsan-suppressions.txt
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$suppressions:print_suppressions=0"
 echo "Xvfb on $DISPLAY, work folder $work"
 
 # The program keeps tavr.loc in the folder it is started from.
 (cd "$start" && exec "$program") >"$work/program.log" 2>&1 &
 programPid=$!
-mainWindow=$(timeout 30 xdotool search --sync --onlyvisible --name "Tavrel and Thumbnail Viewer" |
-    head -n 1)
+mainWindow=$(timeout $((2 * Patience)) \
+    xdotool search --sync --onlyvisible --name "Tavrel and Thumbnail Viewer" | head -n 1)
 [[ -n $mainWindow ]] || fail "the main window did not appear"
 geometry=$(xdotool getwindowgeometry --shell "$mainWindow")
 windowX=$(geometryField X "$geometry")
@@ -256,18 +262,18 @@ levels=$(tr -cd / <<<"$start" | wc -c)
 doubleClick $dirLineX "$(dirLineY $((levels + 1)))"
 printf '%s\r\n%s\r\n' "$data" "$start" >"$work/expected.loc"
 locationIs() { cmp -s "$start/tavr.loc" "$work/expected.loc"; }
-poll 20 locationIs || fail "entering the data folder did not store it in tavr.loc"
+poll "$Patience" locationIs || fail "entering the data folder did not store it in tavr.loc"
 say "entered the data folder"
 
 # Click the first segment, Shift+click the third: each click shows that segment's thumbnail.
 selectFirstThree() {
     click $fileLineX "$(fileLineY 0)"
     parkPointer
-    poll 20 screenShows first-segment $ThumbX $ThumbY "${colours[0]}" ||
-        fail "clicking the first segment did not show its thumbnail ($(pixelAt $((clientX + ThumbX)) $((clientY + ThumbY))))"
+    poll "$Patience" screenShows first-segment $ThumbX $ThumbY "${colours[0]}" ||
+        fail "clicking the first segment did not show its thumbnail"
     shiftClick $fileLineX "$(fileLineY 2)"
     parkPointer
-    poll 20 screenShows third-segment $ThumbX $ThumbY "${colours[2]}" ||
+    poll "$Patience" screenShows third-segment $ThumbX $ThumbY "${colours[2]}" ||
         fail "Shift+clicking the third segment did not show its thumbnail"
 }
 
@@ -280,9 +286,9 @@ selectFirstThree
 regionHasInk before-join $DoneX $DoneY $DoneWidth $DoneHeight &&
     fail "the status line shows text before any join"
 pressKeys alt+j
-poll 30 joinedIs "$start/$joined" "$work/expected-1.hpt" ||
+poll "$Patience" joinedIs "$start/$joined" "$work/expected-1.hpt" ||
     fail "Alt+J did not write $joined into the start folder as the three segments joined"
-poll 20 regionHasInk joined $DoneX $DoneY $DoneWidth $DoneHeight ||
+poll "$Patience" regionHasInk joined $DoneX $DoneY $DoneWidth $DoneHeight ||
     fail "the status line does not name the saved file"
 say "joined three segments into the start folder"
 
@@ -291,7 +297,7 @@ say "joined three segments into the start folder"
 openFileMenu
 shot file-menu
 xdotool key Down Return
-poll 20 screenShows location-mode $DirBackgroundX $DirBackgroundY "$Pink" ||
+poll "$Patience" screenShows location-mode $DirBackgroundX $DirBackgroundY "$Pink" ||
     fail "the folder list is not pink in the location mode"
 click $SaveFolderX $SaveFolderY
 base=$(basename "$program")
@@ -301,14 +307,14 @@ answerDialog "${base:0:1}${rest,,}" Return
 [[ -d $start/Combined ]] || fail "Confirm Save Folder did not create $start/Combined"
 printf '%s\r\n%s\r\n' "$data" "$start/Combined" >"$work/expected.loc"
 locationIs || fail "Confirm Save Folder did not store the Combined folder in tavr.loc"
-poll 20 screenShows after-confirm $DirBackgroundX $DirBackgroundY "$White" ||
+poll "$Patience" screenShows after-confirm $DirBackgroundX $DirBackgroundY "$White" ||
     fail "the folder list is not white after Confirm Save Folder"
 say "placed the Combined folder"
 
 # The same join now goes into the Combined folder.
 selectFirstThree
 pressKeys alt+j
-poll 30 joinedIs "$start/Combined/$joined" "$work/expected-1.hpt" ||
+poll "$Patience" joinedIs "$start/Combined/$joined" "$work/expected-1.hpt" ||
     fail "Alt+J did not write $joined into the Combined folder"
 cmp -s "$start/$joined" "$work/expected-1.hpt" || fail "the first combined file changed"
 say "joined into the Combined folder"
@@ -320,15 +326,17 @@ cat "$data"/pass_0{1,2,3}.hpt >"$work/expected-2.hpt"
 selectFirstThree
 pressKeys alt+j
 answerDialog Confirm Return
-poll 30 joinedIs "$start/Combined/$joined" "$work/expected-2.hpt" ||
+poll "$Patience" joinedIs "$start/Combined/$joined" "$work/expected-2.hpt" ||
     fail "answering Yes did not replace the combined file"
 say "replaced the combined file after the overwrite question"
 
-# File > Exit saves both folders and ends the program.
+# File > Exit saves both folders and ends the program. The file goes first, so that only Exit
+# can have written what is found afterwards.
+rm "$start/tavr.loc"
 openFileMenu
 xdotool key x
 programEnded() { ! kill -0 "$programPid" 2>/dev/null; }
-poll 20 programEnded || fail "File > Exit did not end the program"
+poll "$Patience" programEnded || fail "File > Exit did not end the program"
 wait "$programPid"
 status=$?
 programPid=""
