@@ -92,6 +92,13 @@ bool FileHandle::IsFolder() const {
     return S_ISDIR(st.st_mode);
 }
 
+bool FileHandle::IsRegularFile() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        ThrowLastError(path_);
+    return S_ISREG(st.st_mode);
+}
+
 void FileHandle::Sync() {
     // EINVAL: the file system has nothing to flush.
     if (::fsync(fd_) != 0 && errno != EINVAL)

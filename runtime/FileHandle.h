@@ -30,6 +30,8 @@ public:
     bool Truncate(std::int64_t size) noexcept;
     std::int64_t Size() const;
     bool IsFolder() const;
+    // A plain file, not a folder, pipe, socket or device.
+    bool IsRegularFile() const;
     // Puts the written bytes on the disk.
     void Sync();
     // Closes and reports a failure of the close itself.

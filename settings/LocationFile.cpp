@@ -10,7 +10,11 @@ namespace tavrel {
 
 void LoadLocations(FolderState& folders) {
     const std::string path = LocationFilePath(folders);
-    FileHandle file = FileHandle::Open(path, O_RDONLY);
+    // Only a plain file is read: a named pipe would hold the start-up until a writer
+    // came (opening it without blocking avoids that wait), and a device may never end.
+    FileHandle file = FileHandle::Open(path, O_RDONLY | O_NONBLOCK);
+    if (!file.IsRegularFile())
+        throw EInOutError(ErrorAccessDenied);
     LocationReader reader(
         [&file](char* buffer, std::size_t size) { return file.Read(buffer, size); });
     ReadLocations(reader, folders);

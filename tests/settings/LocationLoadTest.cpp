@@ -175,6 +175,24 @@ TEST(LoadLocationsErrorTest, FolderNamedLikeTheFileIsDeniedAndReleased) {
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
+// A named pipe would hold the load until a writer came, and a device may never end: only
+// a plain file is read.
+TEST(LoadLocationsErrorTest, PipeOrDeviceIsDeniedAndReleased) {
+    for (const bool pipe : {true, false}) {
+        test::TempDir dir;
+        FolderState folders = StartFolders(dir.Path());
+        const std::string path = LocationFilePath(folders);
+        if (pipe)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink("/dev/zero", path);
+        const std::size_t before = OpenDescriptors();
+        ExpectLoadError(folders, ErrorAccessDenied, "File access denied");
+        EXPECT_EQ(OpenDescriptors(), before);
+        EXPECT_EQ(folders.DataFolder, dir.Path());
+    }
+}
+
 TEST(LoadLocationsErrorTest, UnreadableFileIsDeniedAndALaterSaveWorks) {
     test::TempDir dir;
     FolderState folders = StartFolders(dir.Path());
