@@ -1,6 +1,7 @@
 // Listing a folder of 20,000 segments into the file list, against listing and sorting
 // the same names with std::filesystem alone.
 #include "bench/SegmentFolder.h"
+#include "bench/window/Paired.h"
 #include "toolkit/FileListBox.h"
 
 #include <QApplication>
@@ -65,20 +66,23 @@ bool IsSegmentName(const std::string& name) {
     return extension == ".hpt";
 }
 
+std::size_t ListBare(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (IsSegmentName(name) && entry.is_regular_file())
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(), CaselessBefore);
+    benchmark::DoNotOptimize(names.data());
+    return names.size();
+}
+
 void BM_ListingBare(benchmark::State& state) {
     const std::string folder = ListingFolder().Path();
     std::size_t listed = 0;
-    for (auto _ : state) {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            std::string name = entry.path().filename().string();
-            if (IsSegmentName(name) && entry.is_regular_file())
-                names.push_back(std::move(name));
-        }
-        std::sort(names.begin(), names.end(), CaselessBefore);
-        listed = names.size();
-        benchmark::DoNotOptimize(names.data());
-    }
+    for (auto _ : state)
+        listed = ListBare(folder);
     state.counters["listed"] = static_cast<double>(listed);
 }
 
@@ -107,9 +111,19 @@ void BM_ListingFileListBoxShown(benchmark::State& state) {
     state.counters["listed"] = static_cast<double>(list.Count());
 }
 
+// Both in the same iterations, taking turns.
+void BM_ListingPaired(benchmark::State& state) {
+    const std::string folder = ListingFolder().Path();
+    FileListBox list;
+    list.SetMask("*.hpt");
+    RunPaired(state, {.Run = [&] { ListBare(folder); }},
+              {.Run = [&] { list.SetDirectory(folder); }});
+}
+
 BENCHMARK(BM_ListingBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListingFileListBox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListingFileListBoxShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListingPaired)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tavrel::bench

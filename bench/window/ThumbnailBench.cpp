@@ -1,6 +1,7 @@
 // Loading a thumbnail and drawing it for the first time, against libjpeg decoding the
 // same file on its own.
 #include "bench/SegmentFolder.h"
+#include "bench/window/Paired.h"
 #include "toolkit/Image.h"
 #include "toolkit/JpegDecoder.h"
 #include "toolkit/JpegPicture.h"
@@ -139,6 +140,24 @@ void BM_ThumbnailLoadAndPaint(benchmark::State& state) {
     SetSizeLabel(state);
 }
 
+// Both in the same iterations, taking turns.
+void BM_ThumbnailPaired(benchmark::State& state) {
+    const std::string& path =
+        ThumbnailFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Image thumbnail;
+    thumbnail.resize(ViewWidth, ViewHeight);
+    QImage surface(ViewWidth, ViewHeight, QImage::Format_RGB32);
+    const auto libjpeg = [&] {
+        if (!DecodeWithLibjpeg(path))
+            throw std::runtime_error("cannot open the thumbnail");
+    };
+    RunPaired(state, {.Run = libjpeg}, {.Run = [&] {
+                  thumbnail.SetPicture(JpegPicture::LoadFromFile(path));
+                  thumbnail.render(&surface);
+              }});
+    SetSizeLabel(state);
+}
+
 BENCHMARK(BM_ThumbnailLibjpeg)->Args({512, 270})->Args({2048, 1080})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThumbnailDecodeJpeg)
     ->Args({512, 270})
@@ -147,6 +166,11 @@ BENCHMARK(BM_ThumbnailDecodeJpeg)
 BENCHMARK(BM_ThumbnailLoadAndPaint)
     ->Args({512, 270})
     ->Args({2048, 1080})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbnailPaired)
+    ->Args({512, 270})
+    ->Args({2048, 1080})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 // A join of six 1080-record segments through the main window, progress bar drawn,
 // against the copier alone.
 #include "bench/SegmentFolder.h"
+#include "bench/window/Paired.h"
 #include "join/SegmentCopier.h"
 #include "runtime/FileSystem.h"
 #include "toolkit/FileListBox.h"
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -38,6 +40,24 @@ std::string OutputPath() {
     return Folders().Combined.File("segment-1080-0-combined-06.hpt");
 }
 
+// An existing output would bring up the overwrite question.
+void RemoveOutput() {
+    ::unlink(OutputPath().c_str());
+}
+
+JoinPlan CopierPlan() {
+    JoinPlan plan;
+    plan.JoinInputs = Folders().Data.Segments(RecordsPerSegment);
+    plan.JoinCount = JoinedSegments;
+    plan.LastPosition = JoinedSegments - 1;
+    plan.OutputPath = OutputPath();
+    return plan;
+}
+
+void CopyAlone(const JoinPlan& plan) {
+    CopySegments(plan, [](int progress) { benchmark::DoNotOptimize(progress); });
+}
+
 // Counts the bar's paints, to show that the join really draws it.
 class PaintCounter final : public QObject {
 public:
@@ -51,64 +71,97 @@ protected:
     }
 };
 
-void RemoveOutput() {
-    ::unlink(OutputPath().c_str());
-}
+// The working directory for as long as it lives.
+class EnteredFolder final {
+public:
+    explicit EnteredFolder(const std::string& folder) : previous_(GetCurrentDir()) {
+        SetCurrentDir(folder);
+    }
+    ~EnteredFolder() { SetCurrentDir(previous_); }
+    EnteredFolder(const EnteredFolder&) = delete;
+    EnteredFolder& operator=(const EnteredFolder&) = delete;
+
+private:
+    std::string previous_;
+};
+
+// The main window shown on the data folder, as after start-up, writing into the other.
+class JoinWindow final {
+    // First: the window starts on the working directory.
+    EnteredFolder folder_{Folders().Data.Path()};
+
+public:
+    JoinWindow() {
+        Form.FormCreate();
+        Form.Folders.CombinedFolder = Folders().Combined.Path();
+        Form.show();
+        for (int i = 0; i < 100 && !(Form.windowHandle() && Form.windowHandle()->isExposed()); ++i)
+            QApplication::processEvents();
+        Form.ProgressBar1->installEventFilter(&Counter);
+    }
+    ~JoinWindow() { Form.hide(); }
+    JoinWindow(const JoinWindow&) = delete;
+    JoinWindow& operator=(const JoinWindow&) = delete;
+
+    // What the user has done before pressing Join: the six segments selected and drawn.
+    void Prepare() {
+        RemoveOutput();
+        for (int i = 0; i < JoinedSegments; ++i)
+            Form.File001->SetSelected(i, true);
+        QApplication::processEvents();
+        Counter.Paints = 0;
+    }
+
+    void Join() {
+        Form.JoinUpClick();
+        if (Form.done->text() != QStringLiteral("File saved as segment-1080-0-combined-06.hpt"))
+            throw std::runtime_error("the join did not finish");
+    }
+
+    TMainForm Form;
+    PaintCounter Counter;
+};
 
 void BM_JoinCopySegments(benchmark::State& state) {
-    JoinPlan plan;
-    plan.JoinInputs = Folders().Data.Segments(RecordsPerSegment);
-    plan.JoinCount = JoinedSegments;
-    plan.LastPosition = JoinedSegments - 1;
-    plan.OutputPath = OutputPath();
+    const JoinPlan plan = CopierPlan();
     for (auto _ : state) {
         state.PauseTiming();
         RemoveOutput();
         state.ResumeTiming();
-        CopySegments(plan, [](int progress) { benchmark::DoNotOptimize(progress); });
+        CopyAlone(plan);
     }
     state.SetBytesProcessed(state.iterations() * SegmentFolder::JoinedBytes(RecordsPerSegment));
 }
 
 void BM_JoinWindow(benchmark::State& state) {
-    const std::string startFolder = GetCurrentDir();
-    SetCurrentDir(Folders().Data.Path()); // the window starts on the working directory
-    TMainForm form;
-    form.FormCreate();
-    form.Folders.CombinedFolder = Folders().Combined.Path();
-    form.show();
-    for (int i = 0; i < 100 && !(form.windowHandle() && form.windowHandle()->isExposed()); ++i)
-        QApplication::processEvents();
-    PaintCounter counter;
-    form.ProgressBar1->installEventFilter(&counter);
-    const QString saved = QStringLiteral("File saved as segment-1080-0-combined-06.hpt");
-
+    JoinWindow window;
     for (auto _ : state) {
-        state.PauseTiming();
-        RemoveOutput(); // an existing output would bring up the overwrite question
-        for (int i = 0; i < JoinedSegments; ++i)
-            form.File001->SetSelected(i, true);
-        counter.Paints = 0;
-        state.ResumeTiming();
         try {
-            form.JoinUpClick();
+            state.PauseTiming();
+            window.Prepare();
+            state.ResumeTiming();
+            window.Join();
         } catch (const std::exception& error) {
             state.SkipWithError(error.what());
             break;
         }
-        if (form.done->text() != saved) {
-            state.SkipWithError("the join did not finish");
-            break;
-        }
     }
-    state.counters["bar_paints"] = counter.Paints;
+    state.counters["bar_paints"] = window.Counter.Paints;
     state.SetBytesProcessed(state.iterations() * SegmentFolder::JoinedBytes(RecordsPerSegment));
-    form.hide();
-    SetCurrentDir(startFolder);
+}
+
+// Both in the same iterations, taking turns.
+void BM_JoinPaired(benchmark::State& state) {
+    const JoinPlan plan = CopierPlan();
+    JoinWindow window;
+    RunPaired(state, {.Prepare = RemoveOutput, .Run = [&] { CopyAlone(plan); }},
+              {.Prepare = [&] { window.Prepare(); }, .Run = [&] { window.Join(); }});
+    state.counters["bar_paints"] = window.Counter.Paints;
 }
 
 BENCHMARK(BM_JoinCopySegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JoinWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JoinPaired)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tavrel::bench
