@@ -34,8 +34,8 @@ std::vector<std::string> CandidateList(const std::vector<std::string>& names,
     return candidates;
 }
 
-void PlanJoin(JoinPlan& plan, const std::vector<std::string>& names,
-              const std::string& dataFolder, const std::string& combinedFolder) {
+void PlanJoin(JoinPlan& plan, const std::vector<std::string>& names, const std::string& dataFolder,
+              const std::string& combinedFolder) {
     const auto first = static_cast<std::size_t>(plan.FirstPosition);
     const auto count = static_cast<std::size_t>(plan.JoinCount);
     if (plan.FirstPosition < 0 || plan.JoinCount < 1 || first + count > names.size())

@@ -28,8 +28,8 @@ std::vector<std::string> CandidateList(const std::vector<std::string>& names,
                                        const std::string& dataFolder);
 
 // Reads plan.FirstPosition and plan.JoinCount; fills JoinInputs, OutputPath, DisplayName.
-void PlanJoin(JoinPlan& plan, const std::vector<std::string>& names,
-              const std::string& dataFolder, const std::string& combinedFolder);
+void PlanJoin(JoinPlan& plan, const std::vector<std::string>& names, const std::string& dataFolder,
+              const std::string& combinedFolder);
 
 // `path` less its four-character extension, then "-combined-", the count, ".hpt".
 std::string CombinedFileName(const std::string& path, int count);

@@ -9,8 +9,8 @@ namespace tavrel {
 struct FolderState {
     std::string DataFolder;
     std::string CombinedFolder;
-    std::string HomeFolder;   // start-up folder followed by the separator
-    int BrowseTarget = 0;     // 0: a folder change sets DataFolder, 1: CombinedFolder
+    std::string HomeFolder; // start-up folder followed by the separator
+    int BrowseTarget = 0;   // 0: a folder change sets DataFolder, 1: CombinedFolder
 };
 
 inline constexpr const char* LocationFileName = "tavr.loc";

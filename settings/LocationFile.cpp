@@ -1,6 +1,6 @@
+#include "runtime/FileHandle.h"
 #include "runtime/InOutError.h"
 #include "settings/AtomicFile.h"
-#include "runtime/FileHandle.h"
 #include "settings/FolderState.h"
 #include "settings/LocationReader.h"
 

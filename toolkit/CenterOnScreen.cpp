@@ -18,8 +18,8 @@ void CenterOnScreen(QWidget& window) {
         return;
     const QSize screenSize = screen->geometry().size();
     const QSize windowSize = window.frameGeometry().size();
-    const auto pos = CenteredPosition(screenSize.width(), screenSize.height(),
-                                      windowSize.width(), windowSize.height());
+    const auto pos = CenteredPosition(screenSize.width(), screenSize.height(), windowSize.width(),
+                                      windowSize.height());
     window.move(pos.X, pos.Y);
 }
 

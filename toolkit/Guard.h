@@ -11,8 +11,7 @@ void ShowUnknownError() noexcept;
 
 // Runs a handler so that no exception crosses Qt's event loop: an escaping error ends
 // the handler and is shown in the error box; then the program waits for the next event.
-template <class Handler>
-void Guarded(Handler&& handler) noexcept {
+template <class Handler> void Guarded(Handler&& handler) noexcept {
     try {
         std::forward<Handler>(handler)();
     } catch (const std::exception& error) {

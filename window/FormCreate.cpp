@@ -1,8 +1,8 @@
 // Start-up, Exit, the help file and the about box.
 #include "window/MainForm.h"
 
-#include "window/ProgramTexts.h"
 #include "window/about/ProgDetails.h"
+#include "window/ProgramTexts.h"
 
 #include "runtime/FileSystem.h"
 #include "toolkit/CenterOnScreen.h"

@@ -106,8 +106,7 @@ void TMainForm::CreateComponents() {
 
     Panel4 = new Panel(client);
     Panel4->setGeometry(8, 544, 521, 41);
-    done = MakeLabel(Panel4, {8, 6, 441, 17}, QString(), Qt::AlignLeft | Qt::AlignTop,
-                     windowText);
+    done = MakeLabel(Panel4, {8, 6, 441, 17}, QString(), Qt::AlignLeft | Qt::AlignTop, windowText);
     JoinUp = new QPushButton(QStringLiteral("&Join"), Panel4);
     JoinUp->setGeometry(456, 8, 43, 25);
     JoinUp->setEnabled(false);

@@ -1,5 +1,5 @@
-#include "window/MainForm.h"
 #include "window/about/ProgDetails.h"
+#include "window/MainForm.h"
 
 #include "toolkit/Guard.h"
 #include "toolkit/ToolTipStyle.h"

@@ -36,8 +36,9 @@ struct ChangeCase {
 };
 
 // Names a row in test output instead of dumping its bytes.
-void PrintTo(const ChangeCase& row, std::ostream* out) { *out << row.name; }
-
+void PrintTo(const ChangeCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ApplyFolderChangeTest : public ::testing::TestWithParam<ChangeCase> {};
 

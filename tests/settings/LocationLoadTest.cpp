@@ -23,8 +23,9 @@ struct ReadCase {
 };
 
 // Names a row in test output instead of dumping its bytes.
-void PrintTo(const ReadCase& row, std::ostream* out) { *out << row.name; }
-
+void PrintTo(const ReadCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 std::string LongLine(std::size_t length, char seed) {
     std::string line = "/";

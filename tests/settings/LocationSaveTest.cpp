@@ -26,8 +26,9 @@ struct WriteCase {
 };
 
 // Names a row in test output instead of dumping its bytes.
-void PrintTo(const WriteCase& row, std::ostream* out) { *out << row.name; }
-
+void PrintTo(const WriteCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class SaveBytesTest : public ::testing::TestWithParam<WriteCase> {};
 

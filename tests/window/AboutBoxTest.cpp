@@ -2,8 +2,8 @@
 #include "tests/window/WindowTestSupport.h"
 
 #include "toolkit/CenterOnScreen.h"
-#include "window/MainForm.h"
 #include "window/about/ProgDetails.h"
+#include "window/MainForm.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -59,9 +59,8 @@ void AboutBoxTest::createdHiddenCentredWithTheTexts() {
     QCOMPARE(box.Button1->text(), QStringLiteral("&Close"));
     QCOMPARE(box.Image1->pixmap().size(), QSize(64, 64));
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    const auto expected = CenteredPosition(screen.width(), screen.height(),
-                                           box.frameGeometry().width(),
-                                           box.frameGeometry().height());
+    const auto expected = CenteredPosition(
+        screen.width(), screen.height(), box.frameGeometry().width(), box.frameGeometry().height());
     QCOMPARE(box.frameGeometry().topLeft(), QPoint(expected.X, expected.Y));
 }
 

@@ -27,7 +27,9 @@ std::string Stored(const std::string& data, const std::string& combined) {
     return data + "\r\n" + combined + "\r\n";
 }
 
-QColor Background(const QWidget& widget) { return widget.palette().color(QPalette::Base); }
+QColor Background(const QWidget& widget) {
+    return widget.palette().color(QPalette::Base);
+}
 
 } // namespace
 
@@ -141,8 +143,8 @@ void FolderCommandsTest::failedCreationChangesNothing_data() {
     QTest::addColumn<QString>("message");
     // A plain file where a folder should be, and a folder that has gone.
     QTest::newRow("below a file") << QStringLiteral("plain") << QStringLiteral("Invalid filename.");
-    QTest::newRow("missing parent") << QStringLiteral("gone/deeper")
-                                    << QStringLiteral("Invalid filename.");
+    QTest::newRow("missing parent")
+        << QStringLiteral("gone/deeper") << QStringLiteral("Invalid filename.");
 }
 
 void FolderCommandsTest::failedCreationChangesNothing() {

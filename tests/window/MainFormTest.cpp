@@ -7,8 +7,8 @@
 #include "toolkit/CenterOnScreen.h"
 #include "toolkit/DirectoryListBox.h"
 #include "toolkit/DriveComboBox.h"
-#include "toolkit/Image.h"
 #include "toolkit/FileListBox.h"
+#include "toolkit/Image.h"
 #include "window/MainForm.h"
 
 #include <QLabel>

@@ -9,8 +9,8 @@
 #include "window/ThumbnailPath.h"
 
 #include <cstdio>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include <QPushButton>
 #include <QTest>
@@ -55,9 +55,12 @@ private slots:
 void ThumbnailPreviewTest::thumbnailName_data() {
     QTest::addColumn<QString>("segment");
     QTest::addColumn<QString>("thumbnail");
-    QTest::newRow("lower case") << "/data/seg01.hpt" << "/data/seg01.thumb.jpg";
-    QTest::newRow("upper case") << "/data/A.HPT" << "/data/A.thumb.jpg";
-    QTest::newRow("root") << "//x.hpt" << "//x.thumb.jpg";
+    QTest::newRow("lower case") << "/data/seg01.hpt"
+                                << "/data/seg01.thumb.jpg";
+    QTest::newRow("upper case") << "/data/A.HPT"
+                                << "/data/A.thumb.jpg";
+    QTest::newRow("root") << "//x.hpt"
+                          << "//x.thumb.jpg";
 }
 
 void ThumbnailPreviewTest::thumbnailName() {
@@ -70,12 +73,17 @@ void ThumbnailPreviewTest::showsThumbnailOrPlaceholder_data() {
     QTest::addColumn<QString>("segment");
     QTest::addColumn<QString>("thumbnail"); // empty: none
     QTest::addColumn<int>("width");         // of the picture shown
-    QTest::newRow("own thumbnail") << "seg01.hpt" << "seg01.thumb.jpg" << 100;
-    QTest::newRow("no thumbnail") << "seg01.hpt" << "" << 512;
-    QTest::newRow("upper-case segment") << "A.HPT" << "A.thumb.jpg" << 100;
+    QTest::newRow("own thumbnail") << "seg01.hpt"
+                                   << "seg01.thumb.jpg" << 100;
+    QTest::newRow("no thumbnail") << "seg01.hpt"
+                                  << "" << 512;
+    QTest::newRow("upper-case segment") << "A.HPT"
+                                        << "A.thumb.jpg" << 100;
     // Names differ only in letter case: found all the same.
-    QTest::newRow("case differs") << "seg02.hpt" << "SEG02.THUMB.JPG" << 100;
-    QTest::newRow("folder of that name") << "seg03.hpt" << "<folder>" << 512;
+    QTest::newRow("case differs") << "seg02.hpt"
+                                  << "SEG02.THUMB.JPG" << 100;
+    QTest::newRow("folder of that name") << "seg03.hpt"
+                                         << "<folder>" << 512;
 }
 
 void ThumbnailPreviewTest::showsThumbnailOrPlaceholder() {

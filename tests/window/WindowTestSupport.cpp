@@ -4,8 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QPushButton>
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
 
 #include <cstdlib>

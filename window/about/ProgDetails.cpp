@@ -44,10 +44,10 @@ TProgDetails::TProgDetails(TMainForm& mainForm) : QDialog(&mainForm) {
     Image1->setGeometry(7, 7, 64, 64);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(QPixmap(QStringLiteral(":/icon.png")));
-    Label3 = MakeLabel(Panel1, {7, 91, 266, 13},
-                       QStringLiteral("Written for HRPT station operators"));
-    Label4 = MakeLabel(Panel1, {4, 110, 269, 14},
-                       QStringLiteral("Email: tavrel-support@example.org"));
+    Label3 =
+        MakeLabel(Panel1, {7, 91, 266, 13}, QStringLiteral("Written for HRPT station operators"));
+    Label4 =
+        MakeLabel(Panel1, {4, 110, 269, 14}, QStringLiteral("Email: tavrel-support@example.org"));
     QFont contactFont = WindowFont(QStringLiteral("Arial"), 12);
     contactFont.setItalic(true);
     Label4->setFont(contactFont);
@@ -69,6 +69,8 @@ void TProgDetails::FormCreate(const TMainForm& mainForm) {
     CenterOnScreen(*this);
 }
 
-void TProgDetails::Button1Click() { hide(); }
+void TProgDetails::Button1Click() {
+    hide();
+}
 
 } // namespace tavrel
