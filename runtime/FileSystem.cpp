@@ -40,6 +40,14 @@ std::string GetCurrentDir() {
     return buffer.data();
 }
 
+std::string CurrentDirOrRoot() {
+    try {
+        return GetCurrentDir();
+    } catch (const EInOutError&) {
+        return "/";
+    }
+}
+
 void SetCurrentDir(const std::string& path) {
     if (!IsUsablePath(path))
         throw EInOutError(ErrorInvalidFilename);

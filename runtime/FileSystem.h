@@ -20,6 +20,9 @@ void CreateDir(const std::string& path);
 // The process's working directory as the system reports it. Throws EInOutError.
 std::string GetCurrentDir();
 
+// The working directory, or "/" when it cannot be had (it was removed, say).
+std::string CurrentDirOrRoot();
+
 // Makes `path` the working directory. Throws EInOutError.
 void SetCurrentDir(const std::string& path);
 

@@ -70,17 +70,10 @@ std::vector<std::string> SubFolders(const std::string& folder) {
     return names;
 }
 
-std::string OrRoot(const std::string& fallback) {
-    try {
-        return GetCurrentDir();
-    } catch (const EInOutError&) {
-        return fallback;
-    }
-}
-
 } // namespace
 
-DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent), directory_(OrRoot("/")) {
+DirectoryListBox::DirectoryListBox(QWidget* parent)
+    : QListWidget(parent), directory_(CurrentDirOrRoot()) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setItemDelegate(new IndentDelegate(this));
     setIconSize(QSize(LineHeight, LineHeight));

@@ -110,14 +110,6 @@ bool HoldsSomething(const std::string& mountPath) {
     return DirectoryExists(mountPath) && ::statvfs(mountPath.c_str(), &st) == 0 && st.f_blocks > 0;
 }
 
-std::string OrRoot(const std::string& fallback) {
-    try {
-        return GetCurrentDir();
-    } catch (const EInOutError&) {
-        return fallback;
-    }
-}
-
 } // namespace
 
 std::vector<Volume> VolumesFromMountInfo(const std::string& mountInfo) {
@@ -185,7 +177,7 @@ std::vector<Volume> MountedVolumes() {
 DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent) {
     connect(this, &QComboBox::activated, this, &DriveComboBox::UserChoseDrive);
     SetVolumes(MountedVolumes());
-    FolderEntered(OrRoot("/"));
+    FolderEntered(CurrentDirOrRoot());
 }
 
 void DriveComboBox::SetVolumes(std::vector<Volume> volumes) {
@@ -199,7 +191,7 @@ void DriveComboBox::SetVolumes(std::vector<Volume> volumes) {
         addItem(text);
     }
     programChange_ = false;
-    ShowVolumeOf(dirs_ != nullptr ? dirs_->Directory() : OrRoot("/"));
+    ShowVolumeOf(dirs_ != nullptr ? dirs_->Directory() : CurrentDirOrRoot());
 }
 
 void DriveComboBox::SetDirList(DirectoryListBox* dirs) {
