@@ -60,17 +60,9 @@ struct JoinWindow {
         Click(last, Qt::ShiftModifier);
     }
     void Click(int row, Qt::KeyboardModifiers modifiers) {
-        FileListBox& list = *form->File001;
-        const QRect rect = list.visualItemRect(list.item(row));
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, rect.center());
+        test::ClickRow(*form->File001, row, modifiers);
     }
-    std::vector<int> SelectedRows() const {
-        std::vector<int> rows;
-        for (int i = 0; i < form->File001->Count(); ++i)
-            if (form->File001->Selected(i))
-                rows.push_back(i);
-        return rows;
-    }
+    std::vector<int> SelectedRows() const { return test::SelectedRows(*form->File001); }
 
     StartFolder start;
     std::vector<std::string> contents;

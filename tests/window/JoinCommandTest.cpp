@@ -48,13 +48,7 @@ struct JoinWindow {
             form->File001->SetSelected(row, true);
         form->JoinUp->setEnabled(true);
     }
-    std::vector<int> SelectedRows() const {
-        std::vector<int> rows;
-        for (int i = 0; i < form->File001->Count(); ++i)
-            if (form->File001->Selected(i))
-                rows.push_back(i);
-        return rows;
-    }
+    std::vector<int> SelectedRows() const { return test::SelectedRows(*form->File001); }
 
     StartFolder start;
     std::vector<std::string> contents;

@@ -16,17 +16,13 @@
 #include <QTest>
 
 using namespace tavrel;
+using tavrel::test::ClickRow;
 using tavrel::test::DialogAnswerer;
 using tavrel::test::StartFolder;
 using tavrel::test::WriteFile;
 using tavrel::test::WriteJpeg;
 
 namespace {
-
-void ClickRow(FileListBox& list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const QRect rect = list.visualItemRect(list.item(row));
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, rect.center());
-}
 
 QRgb PixelShown(TMainForm& form, int x, int y) {
     return form.Thumbnail->grab().toImage().pixel(x, y);

@@ -1,6 +1,7 @@
 #include "tests/window/WindowTestSupport.h"
 
 #include "runtime/FileSystem.h"
+#include "toolkit/FileListBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -86,6 +87,19 @@ StartFolder::~StartFolder() {
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(created_, ignored);
+}
+
+void ClickRow(FileListBox& list, int row, Qt::KeyboardModifiers modifiers) {
+    const QRect rect = list.visualItemRect(list.item(row));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, rect.center());
+}
+
+std::vector<int> SelectedRows(const FileListBox& list) {
+    std::vector<int> rows;
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.Selected(i))
+            rows.push_back(i);
+    return rows;
 }
 
 void WriteJpeg(const std::string& path, int width, int height, const QColor& color) {

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace tavrel {
+class FileListBox;
+}
+
 namespace tavrel::test {
 
 // What a modal message box showed.
@@ -57,6 +61,12 @@ private:
     std::string path_;
     std::string created_;
 };
+
+// A user's click on a row of the list.
+void ClickRow(FileListBox& list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// The rows of the list that are selected, in order.
+std::vector<int> SelectedRows(const FileListBox& list);
 
 // A JPEG of the given size and colour written by Qt's image writer.
 void WriteJpeg(const std::string& path, int width, int height, const QColor& color);
