@@ -1,0 +1,41 @@
+#pragma once
+
+#include "frames/Continuity.h"
+
+#include <string>
+#include <vector>
+
+namespace tavrel::frames {
+
+inline constexpr double DefaultPassBreakSeconds = 60;
+
+struct Pass {
+    std::vector<SegmentReport> segments; // in time order
+    std::optional<int> spacecraft;
+    UtcMillis start = 0;
+    UtcMillis end = 0;
+    Continuity continuity;
+    int problems = 0;
+};
+
+struct FolderPasses {
+    std::vector<Pass> passes;              // in time order
+    std::vector<SegmentReport> notHrpt;    // files with no frame in sync
+    struct Failure {
+        std::string path;
+        std::string message;               // the I/O error's text
+    };
+    std::vector<Failure> unreadable;
+};
+
+// Sorts the reports by first good time and cuts them into passes where the spacecraft
+// changes or the step between segments exceeds `breakSeconds`.
+FolderPasses GroupPasses(std::vector<SegmentReport> reports,
+                         double breakSeconds = DefaultPassBreakSeconds);
+
+// The folder's *.hpt files (any letter case), inspected and grouped. Throws EInOutError
+// when the folder cannot be read; a file that cannot be read goes to `unreadable`.
+FolderPasses FolderPassesOf(const std::string& folder, const InspectOptions& options = {},
+                            double breakSeconds = DefaultPassBreakSeconds);
+
+} // namespace tavrel::frames

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "frames/FrameTime.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tavrel::frames {
+
+// Frames lost inside a segment: good frames stop after record `afterRecord` (counting
+// from 0) and resume `seconds` later than the 1/6 s step.
+struct FrameGap {
+    std::int64_t afterRecord = 0;
+    double seconds = 0;
+};
+
+// What one segment file holds. A file with no frame in sync is not HRPT; that is a
+// finding, not an error.
+struct SegmentReport {
+    std::string path;
+    std::int64_t size = 0;
+    std::int64_t records = 0;       // whole records
+    std::int64_t trailingBytes = 0; // a partial last record
+    std::int64_t framesInSync = 0;
+    std::optional<int> spacecraft;  // the address most frames in sync carry
+    std::optional<UtcMillis> firstTime; // first and last good time
+    std::optional<UtcMillis> lastTime;
+    std::int64_t badTimeCodes = 0;
+    std::int64_t duplicatedFrames = 0;
+    std::vector<FrameGap> gaps;
+    std::int64_t cycleBreaks = 0;   // minor frame number not following 1, 2, 3
+    // Records out of sync or with a bad time code, counting from 0 (the quick-look marks).
+    std::vector<std::int64_t> badRecords;
+
+    bool IsHrpt() const { return framesInSync > 0; }
+};
+
+struct InspectOptions {
+    // The year of the first frame; otherwise chosen from the file's modification time.
+    std::optional<int> year;
+};
+
+// Reads the file once, front to back. Throws EInOutError; every file is closed.
+SegmentReport InspectSegment(const std::string& path, const InspectOptions& options = {});
+
+// The same over bytes in memory, with the modification time the year is chosen from.
+SegmentReport InspectBytes(std::span<const std::uint8_t> bytes, UtcMillis fileModified,
+                           const InspectOptions& options = {});
+
+} // namespace tavrel::frames
