@@ -27,6 +27,8 @@ QString ErrorBoxText(const QString& message) {
 void ShowErrorBox(const QString& message) {
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxText(message),
                     QMessageBox::Ok, QApplication::activeWindow());
+    // Messages carry paths, which are shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

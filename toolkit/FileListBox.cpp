@@ -2,6 +2,7 @@
 
 #include "runtime/FileSystem.h"
 #include "runtime/InOutError.h"
+#include "toolkit/CaseFolding.h"
 #include "toolkit/Guard.h"
 
 #include <QFile>
@@ -82,7 +83,7 @@ std::vector<Listed> MatchingFiles(const std::string& folder, const std::string& 
             files.push_back({name, QFile::decodeName(name)});
     }
     std::sort(files.begin(), files.end(), [](const Listed& a, const Listed& b) {
-        const int caseless = QString::compare(a.Shown, b.Shown, Qt::CaseInsensitive);
+        const int caseless = CompareIgnoringCase(a.Shown, b.Shown);
         return caseless != 0 ? caseless < 0 : a.Name < b.Name;
     });
     return files;
@@ -91,9 +92,8 @@ std::vector<Listed> MatchingFiles(const std::string& folder, const std::string& 
 } // namespace
 
 bool ListedBefore(const std::string& a, const std::string& b) {
-    const int caseless =
-        QString::compare(QFile::decodeName(QByteArray::fromStdString(a)),
-                         QFile::decodeName(QByteArray::fromStdString(b)), Qt::CaseInsensitive);
+    const int caseless = CompareIgnoringCase(QFile::decodeName(QByteArray::fromStdString(a)),
+                                             QFile::decodeName(QByteArray::fromStdString(b)));
     return caseless != 0 ? caseless < 0 : a < b;
 }
 

@@ -1,10 +1,13 @@
 #include "toolkit/JpegPicture.h"
 
+#include "runtime/InOutError.h"
+#include "runtime/PlainFile.h"
 #include "toolkit/JpegDecoder.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace tavrel {
@@ -14,16 +17,27 @@ namespace {
 // Rows that libjpeg never delivered show libjpeg's own grey for missing data.
 constexpr QRgb MissingRowColour = 0xFF808080u;
 
-// The whole file; Qt's file layer also reaches the pictures compiled in (":/name").
+// A thumbnail is a small preview (the area shows 512 x 270 pixels; even a 2048 x 1080
+// picture at top quality is a few MiB). 64 MiB is far above any real one, yet keeps a
+// stray disk image or video named like a thumbnail from being read whole into memory.
+constexpr std::int64_t MaxPictureFileSize = std::int64_t{64} * 1024 * 1024;
+
+// The whole file; the pictures compiled in (":/name") come through Qt's file layer.
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
-    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::ReadOnly))
+    if (path.starts_with(":/")) {
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray data = file.readAll();
+        bytes.assign(data.begin(), data.end());
+        return true;
+    }
+    try {
+        bytes = ReadPlainFile(path, MaxPictureFileSize);
+        return true;
+    } catch (const EInOutError&) {
         return false;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    bytes.assign(data.begin(), data.end());
-    return true;
+    }
 }
 
 // libjpeg writes straight into the picture's rows, in the picture's own pixel layout.

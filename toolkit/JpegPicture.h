@@ -15,9 +15,9 @@ public:
     JpegPicture() = default;
 
     // Reads files and compiled-in pictures (":/name"). Throws std::runtime_error
-    // "Cannot open file <path>" when the file cannot be read,
-    // EJpegError when its header is refused. A zero-byte file loads; its error comes
-    // with the decoding.
+    // "Cannot open file <path>" when the file cannot be read, or is no plain file (a pipe,
+    // device, socket or folder) or too large to be a thumbnail; EJpegError when its
+    // header is refused. A zero-byte file loads; its error comes with the decoding.
     static JpegPicture LoadFromFile(const std::string& path);
     static JpegPicture FromData(std::vector<unsigned char> bytes);
 

@@ -9,6 +9,7 @@
 #include "toolkit/DirectoryListBox.h"
 #include "toolkit/FileListBox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 
@@ -40,8 +41,11 @@ void TMainForm::Exit1Click() {
 
 void TMainForm::TavrelHelpfile1Click() {
     const std::string helpFile = Folders.HomeFolder + "tavrel.chm";
+    // Started in "/", the name is "//tavrel.chm", which a URL would take for a host named
+    // tavrel.chm: the URL is made from the cleaned path, the local file /tavrel.chm.
     if (OpenHelpFile)
-        OpenHelpFile(QUrl::fromLocalFile(QFile::decodeName(helpFile.c_str())));
+        OpenHelpFile(QUrl::fromLocalFile(
+            QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(helpFile)))));
 }
 
 void TMainForm::About1Click() {

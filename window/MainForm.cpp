@@ -25,6 +25,8 @@ namespace {
 QLabel* MakeLabel(QWidget* parent, const QRect& geometry, const QString& text,
                   Qt::Alignment alignment, const QColor& color, bool wordWrap = false) {
     auto* label = new QLabel(text, parent);
+    // Texts carry file and folder names, which are shown as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(geometry);
     label->setAlignment(alignment);
     label->setWordWrap(wordWrap);
@@ -81,7 +83,10 @@ void TMainForm::CreateComponents() {
     File001->SetMask("*.HPT");
     Dir001 = new DirectoryListBox(Panel1);
     Dir001->setGeometry(4, 28, 133, 181);
-    Dir001->SetFileList(File001);
+    // Linking makes the list read the start-up folder, which fails in a folder that can be
+    // entered but not listed. The window is built all the same, its list empty; the error
+    // goes to the error box like any error of the window's creation.
+    Guarded([this] { Dir001->SetFileList(File001); });
     Drive001 = new DriveComboBox(Panel1);
     Drive001->setGeometry(4, 4, 133, 19);
     Drive001->SetDirList(Dir001);

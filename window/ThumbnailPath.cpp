@@ -1,10 +1,10 @@
 #include "window/ThumbnailPath.h"
 
 #include "runtime/FileSystem.h"
+#include "toolkit/CaseFolding.h"
 
 #include <dirent.h>
 #include <memory>
-#include <strings.h>
 
 namespace tavrel {
 
@@ -25,7 +25,7 @@ std::string FindThumbnail(const std::string& segmentPath) {
     if (!dir)
         return {};
     while (const dirent* entry = ::readdir(dir.get())) {
-        if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
+        if (SameNameIgnoringCase(entry->d_name, name)) {
             const std::string candidate = folder + entry->d_name;
             if (FileExists(candidate))
                 return candidate;

@@ -9,7 +9,8 @@ namespace tavrel {
 std::string ThumbnailPath(const std::string& segmentPath);
 
 // The thumbnail file to show: ThumbnailPath when such a file exists, else a file in the
-// same folder whose name matches it without regard to letter case, else empty.
+// same folder whose name matches it without regard to letter case (as the file list
+// sorts), else empty.
 std::string FindThumbnail(const std::string& segmentPath);
 
 } // namespace tavrel

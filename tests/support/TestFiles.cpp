@@ -1,11 +1,15 @@
 #include "tests/support/TestFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <iterator>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -86,6 +90,50 @@ int InChildProcess(const std::function<int()>& body, bool unprivileged) {
     while (::waitpid(pid, &status, 0) < 0) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void MakeOddEntry(OddEntry kind, const std::string& path) {
+    bool made = false;
+    switch (kind) {
+    case OddEntry::NamedPipe:
+        made = ::mkfifo(path.c_str(), 0600) == 0;
+        break;
+    case OddEntry::EndlessDevice:
+        made = ::symlink("/dev/zero", path.c_str()) == 0;
+        break;
+    case OddEntry::Socket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof(address.sun_path))
+            break;
+        std::copy(path.begin(), path.end(), address.sun_path);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0)
+            break;
+        // The socket file stays when the socket is closed.
+        made = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        ::close(fd);
+        break;
+    }
+    case OddEntry::Folder:
+        made = ::mkdir(path.c_str(), 0700) == 0;
+        break;
+    }
+    if (!made)
+        throw std::runtime_error("cannot make " + path);
+}
+
+void MakeSparseFile(const std::string& path, long long size) {
+    WriteFile(path, "");
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+}
+
+Watchdog::Watchdog(unsigned seconds) {
+    ::alarm(seconds);
+}
+
+Watchdog::~Watchdog() {
+    ::alarm(0);
 }
 
 void GiveToUnprivilegedUser(const std::string& path) {

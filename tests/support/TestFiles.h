@@ -27,6 +27,28 @@ std::string ReadFile(const std::string& path);
 // its index, plus `extraBytes` bytes of a partial record.
 std::string MakeSegment(const std::string& path, int records, int seed, int extraBytes = 0);
 
+// Entries that are no plain file, each made at a path.
+enum class OddEntry {
+    NamedPipe,     // opening it for reading waits for a writer
+    EndlessDevice, // a symbolic link to /dev/zero, which never ends
+    Socket,        // a local socket bound to the path
+    Folder,
+};
+void MakeOddEntry(OddEntry kind, const std::string& path);
+
+// A file of `size` bytes that takes no room on the disk (a hole all through).
+void MakeSparseFile(const std::string& path, long long size);
+
+// Ends the test program with SIGALRM unless disarmed within `seconds`: a test of a call
+// that could block for good fails instead of hanging.
+class Watchdog final {
+public:
+    explicit Watchdog(unsigned seconds);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+};
+
 // Runs `body` in a child process. As root the child first drops to an unprivileged
 // user (root ignores file modes). Returns the body's result, or -1 if the child died.
 int InChildProcess(const std::function<int()>& body, bool unprivileged = true);

@@ -34,6 +34,7 @@ private slots:
     void centredPositions();
     void exitSavesAndTitleBarCloseDoesNot();
     void exitKeepsWindowOpenWhenSaveFails();
+    void helpFileIsHandedToTheDesktop_data();
     void helpFileIsHandedToTheDesktop();
     void componentsSitWhereTheyBelong();
 };
@@ -177,15 +178,29 @@ void MainFormTest::exitKeepsWindowOpenWhenSaveFails() {
     QVERIFY(answerer.Seen[0].ApplicationModal);
 }
 
+void MainFormTest::helpFileIsHandedToTheDesktop_data() {
+    QTest::addColumn<bool>("fromRoot");
+    QTest::newRow("a folder") << false;
+    // The name there is "//tavrel.chm", which must not reach the desktop as a host.
+    QTest::newRow("the root folder") << true;
+}
+
 void MainFormTest::helpFileIsHandedToTheDesktop() {
-    StartFolder start;
+    QFETCH(bool, fromRoot);
+    StartFolder start; // puts the working directory back
+    if (fromRoot)
+        SetCurrentDir("/");
     TMainForm form;
     form.FormCreate();
     QUrl opened;
     form.OpenHelpFile = [&](const QUrl& url) { opened = url; };
     DialogAnswerer answerer;
     form.TavrelHelpfile1->trigger();
-    QCOMPARE(opened.toLocalFile().toStdString(), start.Path() + "/tavrel.chm");
+    const std::string expected = (fromRoot ? std::string() : start.Path()) + "/tavrel.chm";
+    QVERIFY(opened.isLocalFile());
+    QCOMPARE(opened.host(), QString());
+    QCOMPARE(opened.toLocalFile().toStdString(), expected);
+    QCOMPARE(opened.toString().toStdString(), "file://" + expected);
     QVERIFY(answerer.Seen.empty());
 }
 

@@ -12,17 +12,29 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 
 using namespace tavrel;
 using tavrel::test::ClickRow;
 using tavrel::test::DialogAnswerer;
+using tavrel::test::MakeOddEntry;
+using tavrel::test::MakeSparseFile;
+using tavrel::test::OddEntry;
 using tavrel::test::StartFolder;
 using tavrel::test::WriteFile;
 using tavrel::test::WriteJpeg;
 
 namespace {
+
+// A name as bytes: UTF-8, with "\xNN" standing for the byte NN.
+std::string Bytes(const QString& name) {
+    std::string bytes = name.toStdString();
+    for (std::size_t at = bytes.find("\\x"); at != std::string::npos; at = bytes.find("\\x", at))
+        bytes.replace(at, 4, 1, static_cast<char>(std::stoi(bytes.substr(at + 2, 2), nullptr, 16)));
+    return bytes;
+}
 
 QRgb PixelShown(TMainForm& form, int x, int y) {
     return form.Thumbnail->grab().toImage().pixel(x, y);
@@ -44,6 +56,8 @@ private slots:
     void showsThumbnailOrPlaceholder();
     void largerThumbnailIsCutAtTheArea();
     void notAJpegKeepsPreviousPictureAndJoin();
+    void noPlainFileIsNotRead_data();
+    void noPlainFileIsNotRead();
     void emptyThumbnailFailsWhenDrawn();
     void deselectingShowsThePlaceholder();
 };
@@ -80,6 +94,15 @@ void ThumbnailPreviewTest::showsThumbnailOrPlaceholder_data() {
                                   << "SEG02.THUMB.JPG" << 100;
     QTest::newRow("folder of that name") << "seg03.hpt"
                                          << "<folder>" << 512;
+    // Letter case beyond ASCII folds as the list sorts.
+    QTest::newRow("case differs beyond ASCII") << "ÄRGER.hpt"
+                                               << "ärger.thumb.jpg" << 100;
+    QTest::newRow("case differs, Greek") << "ΣΟΦΙΑ.hpt"
+                                         << "σοφια.THUMB.JPG" << 100;
+    // Names that are no valid text both read as the same replacement character: they
+    // still are different names.
+    QTest::newRow("undecodable names differ") << "\\xff.hpt"
+                                              << "\\xfe.thumb.jpg" << 512;
 }
 
 void ThumbnailPreviewTest::showsThumbnailOrPlaceholder() {
@@ -87,11 +110,12 @@ void ThumbnailPreviewTest::showsThumbnailOrPlaceholder() {
     QFETCH(QString, thumbnail);
     QFETCH(int, width);
     StartFolder start;
-    WriteFile(start.File(segment.toStdString()), std::string(13864, 'x'));
+    const std::string segmentName = Bytes(segment);
+    WriteFile(start.File(segmentName), std::string(13864, 'x'));
     if (thumbnail == QLatin1String("<folder>"))
-        CreateDir(start.File(ThumbnailPath(segment.toStdString())));
+        CreateDir(start.File(ThumbnailPath(segmentName)));
     else if (!thumbnail.isEmpty())
-        WriteJpeg(start.File(thumbnail.toStdString()), 100, 50, Qt::red);
+        WriteJpeg(start.File(Bytes(thumbnail)), 100, 50, Qt::red);
     TMainForm form;
     form.FormCreate();
     form.show();
@@ -134,6 +158,54 @@ void ThumbnailPreviewTest::notAJpegKeepsPreviousPictureAndJoin() {
     ClickRow(*form.File001, 1);
     QCOMPARE(answerer.Seen.size(), std::size_t{1});
     QCOMPARE(answerer.Seen[0].Text, QStringLiteral("JPEG error #%1.").arg(JERR_NO_SOI));
+    QCOMPARE(form.Thumbnail->Picture().Width(), 100);
+    QVERIFY(!form.JoinUp->isEnabled());
+}
+
+void ThumbnailPreviewTest::noPlainFileIsNotRead_data() {
+    QTest::addColumn<QString>("kind");
+    // Opening it would wait for a writer for good.
+    QTest::newRow("named pipe") << QStringLiteral("pipe");
+    // Reading it would go on until memory runs out.
+    QTest::newRow("link to /dev/zero") << QStringLiteral("device");
+    QTest::newRow("socket") << QStringLiteral("socket");
+    // Far larger than any thumbnail: refused on its size, before a byte is read.
+    QTest::newRow("64 MiB and one byte") << QStringLiteral("oversized");
+}
+
+void ThumbnailPreviewTest::noPlainFileIsNotRead() {
+    QFETCH(QString, kind);
+    StartFolder start;
+    WriteFile(start.File("a.hpt"), "");
+    WriteFile(start.File("b.hpt"), "");
+    WriteJpeg(start.File("a.thumb.jpg"), 100, 50, Qt::green);
+    const std::string thumbnail = start.File("b.thumb.jpg");
+    if (kind == QLatin1String("pipe"))
+        MakeOddEntry(OddEntry::NamedPipe, thumbnail);
+    else if (kind == QLatin1String("device"))
+        MakeOddEntry(OddEntry::EndlessDevice, thumbnail);
+    else if (kind == QLatin1String("socket"))
+        MakeOddEntry(OddEntry::Socket, thumbnail);
+    else
+        MakeSparseFile(thumbnail, (64LL << 20) + 1);
+    TMainForm form;
+    form.FormCreate();
+    form.show();
+    ClickRow(*form.File001, 0);
+    QCOMPARE(form.Thumbnail->Picture().Width(), 100);
+    form.JoinUp->setEnabled(false);
+
+    DialogAnswerer answerer;
+    QElapsedTimer clock;
+    qint64 tookMs = -1;
+    answerer.BeforeAnswer = [&](const test::SeenDialog&) { tookMs = clock.elapsed(); };
+    const test::Watchdog watchdog(30); // a load that blocks ends the test here
+    clock.start();
+    ClickRow(*form.File001, 1);
+    QCOMPARE(answerer.Seen.size(), std::size_t{1});
+    QCOMPARE(answerer.Seen[0].Text, QString::fromStdString("Cannot open file " + thumbnail + "."));
+    // A hang guard, not a speed target: the message comes at once, nothing is read first.
+    QVERIFY2(tookMs < 1000, QByteArray::number(tookMs).constData());
     QCOMPARE(form.Thumbnail->Picture().Width(), 100);
     QVERIFY(!form.JoinUp->isEnabled());
 }

@@ -1,13 +1,16 @@
 #include "tests/window/WindowTestSupport.h"
 
 #include "runtime/FileSystem.h"
+#include "tests/support/TestFiles.h"
 #include "toolkit/FileListBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +34,8 @@ void DialogAnswerer::Poll() {
     SeenDialog seen;
     seen.Title = box->windowTitle();
     seen.Text = box->text();
+    if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        seen.Shown = ShownText(*label);
     seen.Icon = box->icon();
     for (QAbstractButton* button : box->buttons())
         seen.Buttons << button->text();
@@ -89,6 +94,17 @@ StartFolder::~StartFolder() {
     std::filesystem::remove_all(created_, ignored);
 }
 
+QString ShownText(const QLabel& label) {
+    const Qt::TextFormat format = label.textFormat();
+    const bool markup =
+        format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(label.text()));
+    if (!markup)
+        return label.text();
+    QTextDocument document;
+    document.setHtml(label.text());
+    return document.toPlainText();
+}
+
 void ClickRow(FileListBox& list, int row, Qt::KeyboardModifiers modifiers) {
     const QRect rect = list.visualItemRect(list.item(row));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, rect.center());
@@ -105,8 +121,12 @@ std::vector<int> SelectedRows(const FileListBox& list) {
 void WriteJpeg(const std::string& path, int width, int height, const QColor& color) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
-    if (!image.save(QString::fromStdString(path), "JPEG", 95))
-        throw std::runtime_error("cannot write " + path);
+    // Encoded in memory and written by its bytes, so any file name will do.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPEG", 95))
+        throw std::runtime_error("cannot encode a JPEG");
+    WriteFile(path, bytes.toStdString());
 }
 
 } // namespace tavrel::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@ namespace tavrel::test {
 struct SeenDialog {
     QString Title;
     QString Text;
+    QString Shown; // the text as the box shows it (see ShownText)
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QStringList Buttons;
     QString DefaultButton;
@@ -61,6 +63,10 @@ private:
     std::string path_;
     std::string created_;
 };
+
+// The text a label shows: what it holds, or, where Qt takes that for markup, the text
+// of the document the markup makes (tags gone, entities resolved, line feeds as blanks).
+QString ShownText(const QLabel& label);
 
 // A user's click on a row of the list.
 void ClickRow(FileListBox& list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
