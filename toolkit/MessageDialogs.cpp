@@ -11,31 +11,47 @@ namespace tavrel {
 
 namespace {
 
-// Modal, centred on the screen rather than on the window.
+// A message box centred on the screen rather than on the window, by its final size: the
+// box lays itself out only as it is shown, and may settle once more after that.
+class CentredBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        CenterOnScreen(*this);
+    }
+    // The user cannot resize a message box: a new size is its own layout settling.
+    void resizeEvent(QResizeEvent* event) override {
+        QMessageBox::resizeEvent(event);
+        if (isVisible())
+            CenterOnScreen(*this);
+    }
+};
+
 int Run(QMessageBox& box) {
     box.setWindowModality(Qt::ApplicationModal);
-    box.adjustSize();
-    CenterOnScreen(box);
     return box.exec();
 }
 
 } // namespace
 
 void ShowMessage(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    CentredBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok,
+                   QApplication::activeWindow());
     Run(box);
 }
 
 void ShowWarning(const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    CentredBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok,
+                   QApplication::activeWindow());
     Run(box);
 }
 
 bool AskConfirmation(const QString& text) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    CentredBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
+                   QApplication::activeWindow());
     QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
