@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace tavrel;
 using tavrel::test::DialogAnswerer;
@@ -75,6 +76,7 @@ private slots:
     void failedCopyLeavesWhatWasWritten();
     void joinInCombinedLocationMode();
     void inputDuringThePassChangesNothing();
+    void joinClickWhileAskingDoesNothing();
     void progressAboveHundredShowsFull();
 };
 
@@ -292,6 +294,23 @@ void JoinCommandTest::inputDuringThePassChangesNothing() {
     w.Select({0, 1});
     w.form->JoinUp->click();
     QCOMPARE(w.form->done->text(), QStringLiteral("File saved as x-combined-02.hpt"));
+}
+
+void JoinCommandTest::joinClickWhileAskingDoesNothing() {
+    JoinWindow w(2);
+    WriteFile(w.start.File("seg00-combined-02.hpt"), "old");
+    w.Select({0, 1});
+    DialogAnswerer answerer({QStringLiteral("&Yes"), QStringLiteral("&Yes")});
+    bool clicked = false;
+    answerer.BeforeAnswer = [&](const test::SeenDialog&) {
+        if (!std::exchange(clicked, true))
+            w.form->JoinUp->click();
+    };
+    w.form->JoinUp->click();
+    QVERIFY(clicked);
+    QCOMPARE(answerer.Seen.size(), std::size_t{1});
+    QCOMPARE(ReadFile(w.start.File("seg00-combined-02.hpt")), w.contents[0] + w.contents[1]);
+    QCOMPARE(w.form->done->text(), QStringLiteral("File saved as seg00-combined-02.hpt"));
 }
 
 void JoinCommandTest::progressAboveHundredShowsFull() {
