@@ -32,11 +32,10 @@ void MoveFrameTo(QWidget& window, const QMargins& frame) {
     const QSize outer = window.size().grownBy(frame);
     const auto pos =
         CenteredPosition(screenSize.width(), screenSize.height(), outer.width(), outer.height());
-    QWindow* handle = window.windowHandle();
-    if (handle != nullptr && window.testAttribute(Qt::WA_WState_Created))
-        handle->setFramePosition(QPoint(pos.X, pos.Y));
-    else
-        window.move(pos.X, pos.Y); // before the window exists Qt takes this as the frame's
+    // The client area's place inside that frame. Setting it, rather than moving the frame,
+    // relies on no frame size Qt may have cached: the window manager keeps the client where
+    // it is put and draws the frame around it.
+    window.setGeometry(QRect(QPoint(pos.X + frame.left(), pos.Y + frame.top()), window.size()));
 }
 
 // Watches a window until the window manager has framed it, then centres it by that frame

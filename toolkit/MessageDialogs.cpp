@@ -4,6 +4,7 @@
 #include "toolkit/ErrorBox.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -11,47 +12,53 @@ namespace tavrel {
 
 namespace {
 
-// A message box centred on the screen rather than on the window, by its final size: the
-// box lays itself out only as it is shown, and may settle once more after that.
-class CentredBox final : public QMessageBox {
+// Centres a message box again as it is shown and whenever its size changes while shown:
+// the box lays itself out only as it is shown, and may settle once more after that. The user
+// cannot resize a message box, so every such change is the box's own.
+class FinalSizeCentring final : public QObject {
 public:
-    using QMessageBox::QMessageBox;
+    explicit FinalSizeCentring(QMessageBox& box) : QObject(&box), box_(box) {
+        box.installEventFilter(this);
+    }
 
 protected:
-    void showEvent(QShowEvent* event) override {
-        QMessageBox::showEvent(event);
-        CenterOnScreen(*this);
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool sized = event->type() == QEvent::Show || event->type() == QEvent::Resize;
+        if (watched == &box_ && sized && box_.isVisible())
+            CenterOnScreen(box_);
+        return false;
     }
-    // The user cannot resize a message box: a new size is its own layout settling.
-    void resizeEvent(QResizeEvent* event) override {
-        QMessageBox::resizeEvent(event);
-        if (isVisible())
-            CenterOnScreen(*this);
-    }
+
+private:
+    QMessageBox& box_;
 };
 
+// Modal, centred on the screen rather than on the window, by its final size.
 int Run(QMessageBox& box) {
     box.setWindowModality(Qt::ApplicationModal);
+    box.adjustSize();
+    CenterOnScreen(box);
+    new FinalSizeCentring(box); // owned by the box
     return box.exec();
 }
 
 } // namespace
 
 void ShowMessage(const QString& text) {
-    CentredBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok,
-                   QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
     Run(box);
 }
 
 void ShowWarning(const QString& text) {
-    CentredBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok,
-                   QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
     Run(box);
 }
 
 bool AskConfirmation(const QString& text) {
-    CentredBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
-                   QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
     QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
