@@ -13,6 +13,9 @@ WindowPosition CenteredPosition(int screenWidth, int screenHeight, int windowWid
 }
 
 void CenterOnScreen(QWidget& window) {
+    // A Wayland compositor places windows itself: a move there does nothing but warn.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
