@@ -24,10 +24,13 @@ missing() {
     echo "SKIP: $1 is not installed"
     exit 77
 }
-for tool in Xvfb xdotool dbus-run-session convert python3; do
+for tool in Xvfb xdotool dbus-run-session convert; do
     command -v "$tool" >/dev/null || missing "$tool"
 done
-python3 -c 'import pyatspi' 2>/dev/null || missing "python3-pyatspi"
+# Debian's own Python, which python3-pyatspi installs into (not one of a version manager's).
+python=/usr/bin/python3
+[[ -x $python ]] || python=python3
+"$python" -c 'import pyatspi' 2>/dev/null || missing "python3-pyatspi"
 [[ -x /usr/libexec/at-spi-bus-launcher ]] || missing "at-spi2-core"
 
 # A session bus of our own, so the accessibility bus is ours too.
@@ -82,7 +85,7 @@ poll() {
 }
 
 # The accessible tree as the bus gives it: role|name|description|states, one object a line.
-readTree() { python3 "$here/atspi-tree.py" tavrel >"$work/tree.txt" 2>"$work/tree.err"; }
+readTree() { "$python" "$here/atspi-tree.py" tavrel >"$work/tree.txt" 2>"$work/tree.err"; }
 # heard <extended regex>: a new reading of the tree has a line that matches.
 heard() { readTree && grep -Eq "$1" "$work/tree.txt"; }
 expectHeard() { poll "$Patience" heard "$1" || fail "$2"; }
@@ -135,7 +138,7 @@ done <<'NAMES'
 ^label\|No file saved yet\|
 ^push button\|Join\|Join the selected files
 ^progress bar\|Join progress\|0 % copied
-^menu item\|File\|
+^menu item\|File *\|
 ^menu item\|Help\|
 NAMES
 
@@ -166,9 +169,19 @@ expectHeard '^label\|File saved as p1-combined-02\.hpt\|' "the result was not he
 cmp -s "$start/p1-combined-02.hpt" "$work/expected.hpt" || fail "the combined file is wrong"
 expectHeard '^label\|Files selected\|' "the count was not cleared"
 
-say "F10 opens the File menu, x is Exit"
+say "F10 opens the File menu; so do Alt and Down; x is Exit"
+# A window manager gives the keyboard back to the window when its dialog closes; there is
+# none here, so do as it would.
+xdotool windowfocus --sync "$mainWindow"
 key F10
 expectHeard '^menu item\|Exit\|' "F10 did not open the File menu"
+key Escape Escape
+menuClosed() { readTree && ! grep -q '^menu item|Exit|' "$work/tree.txt"; }
+poll "$Patience" menuClosed || fail "Escape did not close the menu"
+key alt
+expectHeard '^menu item\|File *\|[^|]*\|focused' "Alt did not reach the menu bar"
+key Down
+expectHeard '^menu item\|Exit\|' "Alt and Down did not open the File menu"
 key x
 ended() { ! kill -0 "$programPid" 2>/dev/null; }
 poll "$Patience" ended || fail "Exit by its access key did not end the program"
