@@ -78,7 +78,11 @@ void PlacementTest::waylandLeavesPlacementToTheCompositor() {
     form.ProgDetails = new TProgDetails(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Qt would take a move as asked and report it, though the compositor ignores it.
+    const QPoint placed = form.pos();
     CenterOnScreen(form);
+    QCOMPARE(form.pos(), placed);
+    QVERIFY(placed != CentredFor(form));
     form.About1->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(form.ProgDetails));
     form.ProgDetails->Button1->click();

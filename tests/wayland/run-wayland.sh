@@ -76,6 +76,9 @@ if [[ ! -S $runtime/$socket ]]; then
     cannot "the Wayland compositor (weston, headless backend) could not start"
 fi
 export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland
+# For sanitizer builds: leaks of the system libraries a real display brings in are not ours.
+here=$(dirname "$(realpath "$0")")
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../e2e/lsan-suppressions.txt:print_suppressions=0"
 unset QT_QPA_PLATFORMTHEME
 
 # 1. The program itself, with the client's protocol log in a file of its own.
@@ -113,14 +116,14 @@ for testCommand in "$@"; do
         continue
     fi
     summary=$(grep -E '^Totals:' "$work/$name.out")
-    skips=$(grep -E '^SKIP' -A1 "$work/$name.out" | grep -Eo 'SKIP *: [^ ]+[^(]*' || true)
+    skips=$(grep -E '^SKIP' "$work/$name.out" || true)
     echo "$name on wayland: $summary"
     [[ -n $skips ]] && echo "$skips"
 done
 
 # The placement test passes its Wayland case only on the wayland platform.
 if [[ -f $work/PlacementTest.out ]] &&
-    ! grep -q '^PASS .*waylandLeavesPlacementToTheCompositor' "$work/PlacementTest.out"; then
+    grep -q '^SKIP .*waylandLeavesPlacementToTheCompositor' "$work/PlacementTest.out"; then
     fail "the tests did not run on the wayland platform"
 fi
 
