@@ -43,18 +43,22 @@ public:
     }
 };
 
-// On Linux Qt names a combo box after its current entry and leaves its name to a label
-// beside it; the drive selector has none, so it says its own name and gives the drive as its
-// value.
+// On Linux Qt names a combo box after its current entry (and announces a new entry as a
+// change of name), leaving the rest to a label beside it. The drive selector has no label, so
+// its name says what it is, then the drive it shows.
 class NamedComboAccessible final : public QAccessibleWidget {
 public:
     explicit NamedComboAccessible(QComboBox* combo)
         : QAccessibleWidget(combo, QAccessible::ComboBox) {}
 
     QString text(QAccessible::Text kind) const override {
+        const QString current = static_cast<const QComboBox*>(widget())->currentText();
         if (kind == QAccessible::Value)
-            return static_cast<const QComboBox*>(widget())->currentText();
-        return QAccessibleWidget::text(kind);
+            return current;
+        const QString text = QAccessibleWidget::text(kind);
+        if (kind != QAccessible::Name || current.isEmpty())
+            return text;
+        return text + QStringLiteral(": ") + current;
     }
 };
 

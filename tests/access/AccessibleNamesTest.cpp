@@ -96,7 +96,7 @@ void AccessibleNamesTest::everyControlIsNamed() {
         bool Described;
     };
     const std::vector<Case> cases = {
-        {form.Drive001, "Drive001", "Drive", true},
+        {form.Drive001, "Drive001", "Drive: " + form.Drive001->currentText(), true},
         {form.Dir001, "Dir001", "Folders", true},
         {form.File001, "File001", "HRPT files", true},
         {form.fselect, "fselect", "Files selected", true},
@@ -130,7 +130,8 @@ void AccessibleNamesTest::everyControlIsNamed() {
         if (c.Described)
             QVERIFY2(!Read(c.Control, QAccessible::Description).isEmpty(), c.ComponentName);
     }
-    // The drive selector's value is the drive it shows.
+    // The drive selector's value is the drive it shows; it was not left without one.
+    QVERIFY(!form.Drive001->currentText().isEmpty());
     QCOMPARE(Read(form.Drive001, QAccessible::Value), form.Drive001->currentText());
     QCOMPARE(RoleOf(form.Drive001), QAccessible::ComboBox);
     // Pictures are graphics, the status lines text.

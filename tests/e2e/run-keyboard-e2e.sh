@@ -127,7 +127,7 @@ expectHeard '^frame\|Tavrel and Thumbnail Viewer Version 1.0\|' "the main window
 while IFS= read -r line; do
     grep -Eq "$line" "$work/tree.txt" || fail "not heard: $line"
 done <<'NAMES'
-^combo box\|Drive\|The drive
+^combo box\|Drive: /[^|]*\|The drive
 ^list\|Folders\|Double-click or press Enter
 ^list\|HRPT files\|Select an HRPT file
 ^label\|Files selected\|
