@@ -78,7 +78,7 @@ fi
 export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland
 # For sanitizer builds: leaks of the system libraries a real display brings in are not ours.
 here=$(dirname "$(realpath "$0")")
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../e2e/lsan-suppressions.txt:print_suppressions=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan-suppressions.txt:print_suppressions=0"
 unset QT_QPA_PLATFORMTHEME
 
 # 1. The program itself, with the client's protocol log in a file of its own.
