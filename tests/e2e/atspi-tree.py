@@ -19,7 +19,7 @@ def walk(node, depth, out):
     if node is None or depth > 40:
         return
     states = node.getState()
-    if not states.contains(pyatspi.STATE_SHOWING) and depth > 1:
+    if not states.contains(pyatspi.STATE_SHOWING) and depth > 0:
         return
     flags = ",".join(word for state, word in WATCHED if states.contains(state))
     name = (node.name or "").replace("\n", " ")

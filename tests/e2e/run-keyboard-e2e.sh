@@ -3,7 +3,8 @@
 # listens to it through the AT-SPI accessibility bus the way a screen reader does: every control
 # named, the focus followed from list to list, a folder entered with Enter, a range selected
 # with Shift+Down, Alt+J, the overwrite question answered with its letter, the result read out,
-# F10 to the menus and Exit by its access key.
+# the About box opened from the Help menu and heard, F10 and Alt to the menus, and Exit by its
+# access key.
 #
 #   run-keyboard-e2e.sh <tavrel executable>
 #
@@ -169,10 +170,33 @@ expectHeard '^label\|File saved as p1-combined-02\.hpt\|' "the result was not he
 cmp -s "$start/p1-combined-02.hpt" "$work/expected.hpt" || fail "the combined file is wrong"
 expectHeard '^label\|Files selected\|' "the count was not cleared"
 
-say "F10 opens the File menu; so do Alt and Down; x is Exit"
 # A window manager gives the keyboard back to the window when its dialog closes; there is
 # none here, so do as it would.
 xdotool windowfocus --sync "$mainWindow"
+
+say "F10, Right to the Help menu, Enter on About; Alt+C closes the box"
+key F10
+expectHeard '^menu item\|Exit\|' "F10 did not open the File menu"
+key Right
+expectHeard '^menu item\|About\|[^|]*\|focused' "Right did not reach About in the Help menu"
+key Return
+expectHeard '^dialog\|About\|' "the About box was not heard"
+while IFS= read -r line; do
+    grep -Eq "$line" "$work/tree.txt" || fail "not heard in the About box: $line"
+done <<'NAMES'
+^label\|Tavrel and Thumbnail Viewer\|
+^label\|Version 1\.0\|
+^label\|Written for HRPT station operators\|
+^label\|Email: tavrel-support@example\.org\|
+^image\|The program's icon: a satellite above the Earth\|
+^push button\|Close\|Close the About box
+NAMES
+key alt+c
+aboutClosed() { readTree && ! grep -q '^dialog|About|' "$work/tree.txt"; }
+poll "$Patience" aboutClosed || fail "Alt+C did not close the About box"
+xdotool windowfocus --sync "$mainWindow"
+
+say "F10 opens the File menu; so do Alt and Down; x is Exit"
 key F10
 expectHeard '^menu item\|Exit\|' "F10 did not open the File menu"
 key Escape Escape
