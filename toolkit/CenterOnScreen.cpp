@@ -92,6 +92,9 @@ QMargins KnownFrame(const QWidget& window) {
 }
 
 void CenterOnScreen(QWidget& window) {
+    // A Wayland compositor places windows itself: a move there does nothing.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
     QMargins frame = KnownFrame(window);
     const bool framed = !frame.isNull();
     if (!framed)

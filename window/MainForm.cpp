@@ -1,5 +1,7 @@
 #include "window/MainForm.h"
 
+#include "window/AccessibleNames.h"
+
 #include "toolkit/DirectoryListBox.h"
 #include "toolkit/DriveComboBox.h"
 #include "toolkit/FileListBox.h"
@@ -54,6 +56,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     CreateMenus();
     CreateComponents();
     ConnectHandlers();
+    MakeAccessible(*this);
     resize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
 }
 

@@ -1,5 +1,6 @@
 #include "window/about/ProgDetails.h"
 
+#include "window/AccessibleNames.h"
 #include "window/MainForm.h"
 
 #include "toolkit/CenterOnScreen.h"
@@ -61,6 +62,7 @@ TProgDetails::TProgDetails(TMainForm& mainForm) : QDialog(&mainForm) {
     Button1->setAutoDefault(false);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     FormCreate(mainForm);
+    MakeAccessible(*this);
 }
 
 void TProgDetails::FormCreate(const TMainForm& mainForm) {
