@@ -1,6 +1,9 @@
 #include "cli/ProgressLine.h"
 
+#include "cli/TextTable.h"
+
 #include <cmath>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace tavrel::cli {
@@ -28,7 +31,11 @@ std::string CopySummary(std::int64_t bytes, double seconds) {
 }
 
 ProgressLine::ProgressLine(std::FILE* stream, std::optional<std::int64_t> total)
-    : stream_(stream), total_(total), shown_(::isatty(::fileno(stream)) == 1) {}
+    : stream_(stream), total_(total), shown_(::isatty(::fileno(stream)) == 1) {
+    struct winsize size {};
+    if (shown_ && ::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0)
+        width_ = size.ws_col;
+}
 
 ProgressLine::~ProgressLine() {
     Clear();
@@ -37,8 +44,10 @@ ProgressLine::~ProgressLine() {
 void ProgressLine::Put(const std::string& text) {
     if (!shown_)
         return;
-    // Back to the line's start, the text, then clear what a longer earlier text left.
-    std::fprintf(stream_, "\r%s\033[K", text.c_str());
+    // Back to the line's start, the text, then clear what a longer earlier text left. One
+    // column short of the width: a full line would wrap on some terminals.
+    const std::string shown = width_ > 1 ? CutToWidth(text, width_ - 1) : text;
+    std::fprintf(stream_, "\r%s\033[K", shown.c_str());
     std::fflush(stream_);
     dirty_ = true;
 }

@@ -33,6 +33,7 @@ private:
     std::FILE* stream_;
     std::optional<std::int64_t> total_;
     bool shown_;
+    int width_ = 0; // the terminal's columns; 0 when unknown
     bool dirty_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastDrawn_{};
