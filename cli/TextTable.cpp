@@ -10,6 +10,7 @@ namespace tavrel::cli {
 namespace {
 
 constexpr int Gap = 2;
+constexpr int ComfortableShrunk = 20;
 constexpr int NarrowestShrunk = 12;
 
 bool Continues(char byte) {
@@ -83,13 +84,18 @@ std::optional<std::string> TextTable::Render(std::optional<int> width) const {
         return sum + Gap * std::max(0, count - 1);
     };
     if (width) {
-        for (std::size_t c = 0; c < n && total() > *width; ++c) {
-            if (!columns_[c].shrinks)
-                continue;
-            const int floor =
-                std::min(widths[c], std::max(NarrowestShrunk, DisplayWidth(columns_[c].header)));
-            widths[c] = std::max(floor, widths[c] - (total() - *width));
-        }
+        // The name gives up width down to a comfortable size, then the columns that may
+        // go go, then the name shrinks further.
+        const auto shrinkTo = [&](int narrowest) {
+            for (std::size_t c = 0; c < n && total() > *width; ++c) {
+                if (!columns_[c].shrinks)
+                    continue;
+                const int floor =
+                    std::min(widths[c], std::max(narrowest, DisplayWidth(columns_[c].header)));
+                widths[c] = std::max(floor, widths[c] - (total() - *width));
+            }
+        };
+        shrinkTo(ComfortableShrunk);
         std::vector<std::size_t> droppable;
         for (std::size_t c = 0; c < n; ++c)
             if (columns_[c].dropOrder > 0)
@@ -102,6 +108,7 @@ std::optional<std::string> TextTable::Render(std::optional<int> width) const {
                 break;
             shown[c] = false;
         }
+        shrinkTo(NarrowestShrunk);
         if (total() > *width)
             return std::nullopt;
     }
