@@ -50,8 +50,11 @@ struct Parts {
 };
 
 Parts Split(UtcMillis time) {
-    const std::int64_t days = FloorDiv(time, MillisPerDay);
-    return {CivilFromDays(days), time - days * MillisPerDay};
+    // The remainder first: days * MillisPerDay could leave the range of the type.
+    std::int64_t millisOfDay = time % MillisPerDay;
+    if (millisOfDay < 0)
+        millisOfDay += MillisPerDay;
+    return {CivilFromDays(FloorDiv(time, MillisPerDay)), millisOfDay};
 }
 
 } // namespace
