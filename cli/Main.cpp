@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
         return Run(argc, argv);
     } catch (const Interrupted& interrupted) {
         // Temporary files are gone by now; end as the signal would have ended us.
-        std::fputs("\ntavrel-join: interrupted; nothing was written\n", stderr);
+        std::fputs("\ntavrel-join: interrupted; the unfinished combined file was removed\n",
+                   stderr);
         EndBySignal(interrupted.Signal());
     } catch (const CommandError& error) {
         std::fprintf(stderr, "tavrel-join: %s\n", error.what());
