@@ -1,4 +1,5 @@
 // Segment inspection against a bare read of the same files, and its memory.
+#include "bench/HeapCounter.h"
 #include "bench/SegmentFolder.h"
 #include "bench/window/Paired.h"
 #include "frames/QuickLook.h"
@@ -7,13 +8,9 @@
 #include "tests/support/hrpt/SegmentGenerator.h"
 
 #include <algorithm>
-#include <atomic>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <fcntl.h>
-#include <malloc.h>
 #include <map>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -89,16 +86,11 @@ void BM_QuickLookOneSegment(benchmark::State& state) {
 BENCHMARK(BM_InspectSixSegments)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickLookOneSegment)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Heap bytes in use and their peak, counted by the replacement operator new below: the
-// peak of a call is seen however briefly it lasts, and whatever the allocator keeps.
-std::atomic<std::size_t> heapInUse{0};
-std::atomic<std::size_t> heapPeak{0};
-
 template <class Call> std::size_t PeakHeapGrowth(Call&& call) {
-    const std::size_t before = heapInUse.load();
-    heapPeak.store(before);
+    const std::size_t before = HeapInUse();
+    ResetHeapPeak();
     call();
-    return heapPeak.load() - before;
+    return HeapPeak() - before;
 }
 
 // One segment of 1080 and one of 10,800 records: the report's memory stays the same, the
@@ -130,28 +122,3 @@ BENCHMARK(BM_InspectionPeakMemory)
 
 } // namespace
 } // namespace tavrel::bench
-
-// Counting replacements of the global allocation functions (this program only).
-void* operator new(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    using tavrel::bench::heapInUse;
-    using tavrel::bench::heapPeak;
-    const std::size_t now = heapInUse += ::malloc_usable_size(block);
-    for (std::size_t peak = heapPeak.load();
-         now > peak && !heapPeak.compare_exchange_weak(peak, now);) {
-    }
-    return block;
-}
-
-void operator delete(void* block) noexcept {
-    if (block == nullptr)
-        return;
-    tavrel::bench::heapInUse -= ::malloc_usable_size(block);
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept {
-    operator delete(block);
-}
