@@ -45,9 +45,13 @@ std::string CombinedPath(const std::string& dir, const std::string& firstSegment
 
 std::string JoinSegments(const JoinJob& job) {
     const int count = static_cast<int>(job.segments.size());
-    if (count < 2 || count > MaxSegments)
-        throw CommandError(ExitUsage, "a join takes 2 to " + std::to_string(MaxSegments) +
-                                          " segments, not " + std::to_string(count));
+    // The command line allows no other count; a pass of a folder may be longer, and is then
+    // left alone like a pass with problems.
+    if (count < 2)
+        throw CommandError(ExitUsage, "a join takes at least 2 segments");
+    if (count > MaxSegments)
+        throw CommandError(ExitProblems, "a join takes at most " + std::to_string(MaxSegments) +
+                                             " segments, not " + std::to_string(count));
     std::vector<InputFile> inputs;
     inputs.reserve(job.segments.size());
     for (const auto& path : job.segments)
