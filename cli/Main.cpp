@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
+#include "cli/JoinSegments.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -10,7 +11,7 @@ namespace {
 
 using namespace tavrel::cli;
 
-constexpr const char* SegmentHelp = "segment files (.hpt), in the order they are joined";
+constexpr const char* SegmentHelp = "2 to 99 segment files (.hpt), in the order they are joined";
 
 void AddYear(CLI::App& command, std::optional<int>& year) {
     command
@@ -47,7 +48,10 @@ int Run(int argc, char** argv) {
     joinCommand->add_flag("--no-check", noCheck, "join without inspecting the segments")
         ->excludes(ignore);
     AddYear(*joinCommand, join.year);
-    joinCommand->add_option("SEGMENT", join.segments, SegmentHelp)->required()->expected(2, 99);
+    // No upper bound here, so that the help reads "SEGMENT..."; 99 is checked after parsing.
+    joinCommand->add_option("SEGMENT", join.segments, SegmentHelp)
+        ->required()
+        ->expected(2, CLI::detail::expected_max_vector_size);
 
     PassesOptions passes;
     auto* passesCommand = app.add_subcommand(
@@ -66,6 +70,8 @@ int Run(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+        if (joinCommand->parsed() && join.segments.size() > MaxSegments)
+            throw CLI::ArgumentMismatch::AtMost("SEGMENT", MaxSegments, join.segments.size());
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error);
         return status == 0 ? ExitDone : ExitUsage;

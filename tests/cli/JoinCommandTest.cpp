@@ -86,6 +86,7 @@ TEST_F(JoinCommand, RefusesBadInputWithItsExitStatusAndWritesNothing) {
     const Case cases[] = {
         {"no segments", {}, {}, 1, "SEGMENT"},
         {"one segment", {}, {a}, 1, "SEGMENT"},
+        {"100 segments", {"--no-check"}, std::vector<std::string>(100, a), 1, "99"},
         {"both checks", {"--no-check", "--ignore-problems"}, {a, b}, 1, "excludes"},
         {"unknown option", {"--fast"}, {a, b}, 1, "--fast"},
         {"missing file", {}, {a, InData("c.hpt")}, 2, InData("c.hpt") + ": File not found.\n"},
