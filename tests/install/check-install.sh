@@ -31,8 +31,11 @@ fi
 desktopFile=share/applications/tavrel.desktop
 metainfo=share/metainfo/io.github.tavrel.Tavrel.metainfo.xml
 manPage=share/man/man1/tavrel.1
+toolManPage=share/man/man1/tavrel-join.1
+completion=share/bash-completion/completions/tavrel-join
 iconSizes=(64 128 256)
-expected=(bin/tavrel "$desktopFile" "$metainfo" "$manPage")
+expected=(bin/tavrel "$desktopFile" "$metainfo" "$manPage" bin/tavrel-join "$toolManPage"
+    "$completion")
 for size in "${iconSizes[@]}"; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/tavrel.png")
 done
@@ -47,20 +50,46 @@ while read -r path; do
     [[ -n "$path" ]] && fail "not expected: $path"
 done < <(LC_ALL=C comm -23 <(echo "$installed") <(echo "$wanted"))
 
-# The program: runnable, and no library left to the build tree.
-if [[ -f $prefix/bin/tavrel ]]; then
-    [[ -x $prefix/bin/tavrel ]] || fail "bin/tavrel is not executable"
+# The program and the command-line tool: runnable, and no library left to the build tree.
+for program in tavrel tavrel-join; do
+    binary=$prefix/bin/$program
+    [[ -f $binary ]] || continue
+    [[ -x $binary ]] || fail "bin/$program is not executable"
     if command -v ldd >/dev/null; then
-        if ldd "$prefix/bin/tavrel" | grep -q "not found"; then
-            fail "bin/tavrel has unresolved libraries: $(ldd "$prefix/bin/tavrel" | grep "not found")"
+        if ldd "$binary" | grep -q "not found"; then
+            fail "bin/$program has unresolved libraries: $(ldd "$binary" | grep "not found")"
         fi
         if command -v readelf >/dev/null &&
-            readelf -d "$prefix/bin/tavrel" | grep -E "R(UN)?PATH" | grep -qF "$build"; then
-            fail "bin/tavrel keeps a run path into the build tree"
+            readelf -d "$binary" | grep -E "R(UN)?PATH" | grep -qF "$build"; then
+            fail "bin/$program keeps a run path into the build tree"
         fi
     else
         skip "ldd not installed"
     fi
+done
+
+# The tool runs from where it was installed, and needs no window system.
+if [[ -x $prefix/bin/tavrel-join ]]; then
+    version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tavrel-join" --version 2>&1) ||
+        fail "tavrel-join --version failed: $version"
+    [[ $version == "tavrel-join "[0-9]* ]] || fail "tavrel-join --version printed '$version'"
+    if command -v ldd >/dev/null && ldd "$prefix/bin/tavrel-join" | grep -q "libQt"; then
+        fail "tavrel-join links Qt: $(ldd "$prefix/bin/tavrel-join" | grep -o 'libQt[^ ]*' | tr '\n' ' ')"
+    fi
+fi
+
+# The completion offers the commands, and the options of the command being typed.
+if [[ -f $prefix/$completion ]]; then
+    complete() { # words... : prints what the completion offers for the last word
+        bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+            _tavrel_join; printf "%s\n" "${COMPREPLY[@]}"' _ "$prefix/$completion" "$@"
+    }
+    offered=$(complete tavrel-join "")
+    for command in inspect join passes; do
+        grep -qx "$command" <<<"$offered" || fail "completion does not offer '$command'"
+    done
+    [[ $(complete tavrel-join join --no) == --no-check ]] ||
+        fail "completion of 'join --no' is '$(complete tavrel-join join --no)'"
 fi
 
 # Each icon is a PNG of the size its folder names.
@@ -126,15 +155,18 @@ validate() { # silent|status file tool args...
 }
 validate silent "$desktopFile" desktop-file-validate
 validate status "$metainfo" appstreamcli validate --no-net --strict
-validate silent "$manPage" mandoc -T lint -W warning
-validate silent "$manPage" groff -man -ww -z
-if [[ -f $prefix/$manPage ]]; then
+for page in "$manPage" "$toolManPage"; do
+    validate silent "$page" mandoc -T lint -W warning
+    validate silent "$page" groff -man -ww -z
+done
+for name in tavrel tavrel-join; do
+    [[ -f $prefix/share/man/man1/$name.1 ]] || continue
     if command -v man >/dev/null; then
-        man -w -M "$prefix/share/man" tavrel >/dev/null 2>&1 || fail "man does not find tavrel(1)"
+        man -w -M "$prefix/share/man" "$name" >/dev/null 2>&1 || fail "man does not find $name(1)"
     else
         skip "man not installed"
     fi
-fi
+done
 
 ((failures == 0)) || exit 1
 echo "installed tree is complete"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrel::cli {
+
+struct InspectOptions {
+    bool json = false;
+    std::optional<int> year;
+    std::vector<std::string> segments;
+};
+
+enum class Checking { Inspect, IgnoreProblems, NoCheck };
+
+struct JoinOptions {
+    std::string outputDir = ".";
+    bool force = false;
+    Checking checking = Checking::Inspect;
+    std::optional<int> year;
+    std::vector<std::string> segments;
+};
+
+struct PassesOptions {
+    bool json = false;
+    bool join = false;
+    std::string outputDir = ".";
+    bool force = false;
+    std::optional<int> year;
+    std::string folder;
+};
+
+// Each returns the exit status; I/O errors and refusals are thrown as CommandError and
+// Ctrl+C as Interrupted, after the command's temporary files are gone.
+int RunInspect(const InspectOptions& options);
+int RunJoin(const JoinOptions& options);
+int RunPasses(const PassesOptions& options);
+
+} // namespace tavrel::cli

@@ -1,0 +1,28 @@
+#include "cli/Commands.h"
+
+#include "cli/ExitStatus.h"
+#include "cli/InspectText.h"
+#include "cli/Json.h"
+#include "cli/ProgressLine.h"
+#include "cli/TextTable.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace tavrel::cli {
+
+int RunInspect(const InspectOptions& options) {
+    Inspection inspection;
+    {
+        ProgressLine notes(stderr, std::nullopt);
+        inspection = InspectAll(options.segments, {options.year}, &notes);
+    }
+    if (options.json)
+        std::cout << JsonText(InspectionJson(inspection)) << '\n';
+    else
+        std::cout << InspectionText(inspection, OutputWidth());
+    std::cout.flush();
+    return inspection.problems == 0 ? ExitDone : ExitProblems;
+}
+
+} // namespace tavrel::cli

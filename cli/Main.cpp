@@ -1,0 +1,108 @@
+#include "cli/Commands.h"
+#include "cli/ExitStatus.h"
+#include "cli/Interrupt.h"
+#include "cli/JoinSegments.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+using namespace tavrel::cli;
+
+constexpr const char* SegmentHelp = "2 to 99 segment files (.hpt), in the order they are joined";
+
+void AddYear(CLI::App& command, std::optional<int>& year) {
+    command
+        .add_option("--year", year,
+                    "year of the first frame (otherwise taken from the file's time)")
+        ->check(CLI::Range(1970, 9999));
+}
+
+int Run(int argc, char** argv) {
+    CLI::App app{"Joins and inspects HRPT segment files, for stations that run unattended.",
+                 "tavrel-join"};
+    app.set_version_flag("--version", std::string("tavrel-join ") + TAVREL_VERSION);
+    app.require_subcommand(1);
+    app.footer("Exit status: 0 done, 1 usage error, 2 I/O error, 3 problems found, "
+               "4 the output exists.");
+
+    InspectOptions inspect;
+    auto* inspectCommand =
+        app.add_subcommand("inspect", "Report each segment and how neighbours follow each other.");
+    inspectCommand->add_flag("--json", inspect.json, "one JSON object on stdout");
+    AddYear(*inspectCommand, inspect.year);
+    inspectCommand->add_option("SEGMENT", inspect.segments, "segment files (.hpt)")->required();
+
+    JoinOptions join;
+    bool ignoreProblems = false;
+    bool noCheck = false;
+    auto* joinCommand = app.add_subcommand(
+        "join", "Join 2 to 99 segments, in the order given, into one combined file.");
+    joinCommand->add_option("-o,--output-dir", join.outputDir,
+                            "folder for the combined file (default: the current folder)");
+    joinCommand->add_flag("--force", join.force, "replace an existing combined file");
+    auto* ignore = joinCommand->add_flag("--ignore-problems", ignoreProblems,
+                                         "join even when the inspection finds problems");
+    joinCommand->add_flag("--no-check", noCheck, "join without inspecting the segments")
+        ->excludes(ignore);
+    AddYear(*joinCommand, join.year);
+    // No upper bound here, so that the help reads "SEGMENT..."; 99 is checked after parsing.
+    joinCommand->add_option("SEGMENT", join.segments, SegmentHelp)
+        ->required()
+        ->expected(2, CLI::detail::expected_max_vector_size);
+
+    PassesOptions passes;
+    auto* passesCommand = app.add_subcommand(
+        "passes", "Group a folder's segments into passes and list them; join them with --join.");
+    passesCommand->add_flag("--json", passes.json, "one JSON object on stdout");
+    auto* joinFlag = passesCommand->add_flag(
+        "--join", passes.join, "join each pass of two or more segments without problems");
+    passesCommand
+        ->add_option("-o,--output-dir", passes.outputDir,
+                     "folder for the combined files (default: the current folder)")
+        ->needs(joinFlag);
+    passesCommand->add_flag("--force", passes.force, "replace existing combined files")
+        ->needs(joinFlag);
+    AddYear(*passesCommand, passes.year);
+    passesCommand->add_option("FOLDER", passes.folder, "folder of segment files")->required();
+
+    try {
+        app.parse(argc, argv);
+        if (joinCommand->parsed() && join.segments.size() > MaxSegments)
+            throw CLI::ArgumentMismatch::AtMost("SEGMENT", MaxSegments, join.segments.size());
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == 0 ? ExitDone : ExitUsage;
+    }
+
+    if (noCheck)
+        join.checking = Checking::NoCheck;
+    else if (ignoreProblems)
+        join.checking = Checking::IgnoreProblems;
+    if (inspectCommand->parsed())
+        return RunInspect(inspect);
+    if (joinCommand->parsed())
+        return RunJoin(join);
+    return RunPasses(passes);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const Interrupted& interrupted) {
+        // Temporary files are gone by now; end as the signal would have ended us.
+        std::fputs("\ntavrel-join: interrupted; the unfinished combined file was removed\n",
+                   stderr);
+        EndBySignal(interrupted.Signal());
+    } catch (const CommandError& error) {
+        std::fprintf(stderr, "tavrel-join: %s\n", error.what());
+        return error.Status();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tavrel-join: %s\n", error.what());
+        return ExitInOut;
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "frames/FrameTime.h"
+#include "tests/support/hrpt/SegmentGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tavrel::test {
+
+// 2026-12-11T14:02:11.250Z
+frames::UtcMillis PassStart();
+
+// Frames a short test segment holds (ten seconds).
+inline constexpr int ShortSegment = 60;
+
+// The spec of segment `index` of a pass that starts at `start`: short segments one after
+// another without a gap.
+SegmentSpec PassSegment(int index, frames::UtcMillis start = PassStart(), int spacecraft = 15);
+
+// Writes a continuous pass of one segment per path; returns the paths.
+std::vector<std::string> WritePass(const std::vector<std::string>& paths,
+                                   frames::UtcMillis start = PassStart(), int spacecraft = 15);
+
+// Writes whole records of bytes that are not HRPT.
+void WriteNoise(const std::string& path, int records);
+
+// The files' bytes one after another.
+std::string Concatenated(const std::vector<std::string>& paths);
+
+// Equal bytes; on failure the sizes and the first difference, not the whole files.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
+
+// Names in a folder, sorted; hidden ones too.
+std::vector<std::string> NamesIn(const std::string& folder);
+
+} // namespace tavrel::test
