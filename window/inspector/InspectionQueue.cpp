@@ -1,0 +1,228 @@
+#include "window/inspector/InspectionQueue.h"
+
+#include "window/inspector/QuickLookImage.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+namespace tavrel::inspector {
+
+namespace {
+
+// Quick-looks kept for going back and forth between segments and channels.
+constexpr std::size_t KeptPictures = 12;
+
+std::string ErrorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// One spelling of a path, so that "a//b" and "a/b" are known as one file.
+std::string Normal(const std::string& path) {
+    return path.empty() ? path : std::filesystem::path(path).lexically_normal().string();
+}
+
+} // namespace
+
+InspectionQueue::InspectionQueue(QObject* parent) : QObject(parent) {
+    InspectFile = [](const std::string& path) { return frames::InspectSegment(path); };
+    RenderFile = [](const std::string& path, int channel) {
+        return frames::RenderQuickLook(path, channel);
+    };
+    // One reader: the disk is read front to back once, and the other core is left to the
+    // window. The thread ends as soon as the work does.
+    pool_.setMaxThreadCount(1);
+    pool_.setExpiryTimeout(0);
+}
+
+InspectionQueue::~InspectionQueue() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        queued_.clear();
+        picture_.reset();
+    }
+    pool_.waitForDone();
+}
+
+void InspectionQueue::StartLocked() {
+    if (running_ || stopping_ || (queued_.empty() && !picture_))
+        return;
+    running_ = true;
+    pool_.start([this] { Drain(); });
+}
+
+void InspectionQueue::Queue(const std::vector<std::string>& paths, bool first) {
+    const std::lock_guard lock(mutex_);
+    if (first) {
+        for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+            std::erase(queued_, *it);
+            queued_.push_front(*it);
+        }
+    } else {
+        for (const auto& path : paths)
+            if (std::find(queued_.begin(), queued_.end(), path) == queued_.end())
+                queued_.push_back(path);
+    }
+    StartLocked();
+}
+
+void InspectionQueue::RequestPicture(const std::string& path, int channel) {
+    const std::lock_guard lock(mutex_);
+    picture_ = Job{path, channel};
+    StartLocked();
+}
+
+void InspectionQueue::Cancel() {
+    const std::lock_guard lock(mutex_);
+    queued_.clear();
+    picture_.reset();
+}
+
+void InspectionQueue::SetWritten(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    written_ = Normal(path);
+}
+
+std::shared_ptr<const frames::SegmentReport> InspectionQueue::Known(const std::string& path) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = kept_.find(path);
+    return found == kept_.end() ? nullptr : found->second.report;
+}
+
+int InspectionQueue::QueuedCount() const {
+    const std::lock_guard lock(mutex_);
+    return static_cast<int>(queued_.size()) + (picture_ ? 1 : 0);
+}
+
+bool InspectionQueue::Working() const {
+    const std::lock_guard lock(mutex_);
+    return running_ || !queued_.empty() || picture_.has_value();
+}
+
+void InspectionQueue::WaitForIdle() {
+    pool_.waitForDone();
+}
+
+void InspectionQueue::Drain() {
+    for (;;) {
+        Job job;
+        {
+            const std::lock_guard lock(mutex_);
+            if (stopping_ || (queued_.empty() && !picture_)) {
+                running_ = false;
+                break;
+            }
+            if (picture_) {
+                job = *picture_;
+                picture_.reset();
+            } else {
+                job.path = std::move(queued_.front());
+                queued_.pop_front();
+            }
+        }
+        if (job.channel != 0)
+            Picture(job);
+        else
+            Report(job.path);
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (OnIdle && !Working())
+                OnIdle();
+        },
+        Qt::QueuedConnection);
+}
+
+void InspectionQueue::Report(const std::string& path) {
+    SegmentResult result;
+    result.path = path;
+    const std::optional<FileKey> before = KeyOf(path);
+    bool known = false;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!written_.empty() && Normal(path) == written_) {
+            result.skipped = true;
+        } else if (const auto found = kept_.find(path);
+                   before && found != kept_.end() && found->second.key == *before) {
+            result.report = found->second.report;
+            known = true;
+        }
+    }
+    if (!result.skipped && !known) {
+        try {
+            result.report = std::make_shared<const frames::SegmentReport>(InspectFile(path));
+        } catch (...) {
+            result.error = ErrorText(std::current_exception());
+        }
+        // A file that changed while it was read is kept under no version, so that it is
+        // read again next time.
+        if (result.report && before && KeyOf(path) == before) {
+            const std::lock_guard lock(mutex_);
+            kept_[path] = Kept{*before, result.report};
+        }
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, result = std::move(result)] {
+            if (OnReport)
+                OnReport(result);
+        },
+        Qt::QueuedConnection);
+}
+
+std::optional<QImage> InspectionQueue::KeptImage(const std::string& path, const FileKey& key,
+                                                 int channel) const {
+    for (const auto& kept : keptPictures_)
+        if (kept.path == path && kept.key == key && kept.channel == channel)
+            return kept.image;
+    return std::nullopt;
+}
+
+void InspectionQueue::Picture(const Job& job) {
+    PictureResult result;
+    result.path = job.path;
+    result.channel = job.channel;
+    const std::optional<FileKey> before = KeyOf(job.path);
+    std::optional<QImage> kept;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!written_.empty() && Normal(job.path) == written_)
+            result.error = "being written by the join";
+        else if (before)
+            kept = KeptImage(job.path, *before, job.channel);
+    }
+    if (kept) {
+        result.image = *kept;
+    } else if (result.error.empty()) {
+        try {
+            result.image = ToImage(RenderFile(job.path, job.channel));
+        } catch (...) {
+            result.error = ErrorText(std::current_exception());
+        }
+        if (!result.image.isNull() && before && KeyOf(job.path) == before) {
+            const std::lock_guard lock(mutex_);
+            keptPictures_.push_back({job.path, *before, job.channel, result.image});
+            if (keptPictures_.size() > KeptPictures)
+                keptPictures_.pop_front();
+        }
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, result = std::move(result)] {
+            if (OnPicture)
+                OnPicture(result);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace tavrel::inspector
