@@ -25,9 +25,9 @@ struct Link {
 };
 
 struct Continuity {
-    std::vector<Link> links;               // one per neighbour pair, in the order given
-    std::vector<std::size_t> timeOrder;    // indices sorted by first good time
-    bool orderDiffers = false;             // timeOrder is not 0, 1, 2 ...
+    std::vector<Link> links;            // one per neighbour pair, in the order given
+    std::vector<std::size_t> timeOrder; // indices sorted by first good time
+    bool orderDiffers = false;          // timeOrder is not 0, 1, 2 ...
 };
 
 // Verdicts between neighbours in the order given, as a join would take them.

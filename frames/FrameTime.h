@@ -9,8 +9,23 @@ namespace tavrel::frames {
 // UTC as milliseconds since 1970-01-01 00:00.
 using UtcMillis = std::int64_t;
 
+inline constexpr UtcMillis MillisPerDay = 86'400'000;
+
+// The years a time is reckoned in; a year outside them is taken as the nearest one, so
+// that no year a caller or a file's date gives can overflow the arithmetic.
+inline constexpr int MinYear = 1;
+inline constexpr int MaxYear = 9999;
+
 // 1 January of `year`, plus (day - 1) days, plus `millisecondsOfDay`.
 UtcMillis FrameTime(int year, int dayOfYear, std::uint32_t millisecondsOfDay);
+
+// A time as the frame's clock gives it: year, day of year (1-366), milliseconds of the day.
+struct DayTime {
+    int year = 1970;
+    int dayOfYear = 1;
+    std::uint32_t millisecondsOfDay = 0;
+};
+DayTime SplitTime(UtcMillis time);
 
 // The year of a segment's first frame: the year of the file's modification time (UTC),
 // or the year before when that puts the frame more than a day after the file was written.

@@ -19,11 +19,12 @@ struct Pass {
 };
 
 struct FolderPasses {
-    std::vector<Pass> passes;              // in time order
-    std::vector<SegmentReport> notHrpt;    // files with no frame in sync
+    std::vector<Pass> passes; // in time order
+    // Files with no frame in sync, or with frames in sync but no good time to place them by.
+    std::vector<SegmentReport> notHrpt;
     struct Failure {
         std::string path;
-        std::string message;               // the I/O error's text
+        std::string message; // the I/O error's text
     };
     std::vector<Failure> unreadable;
 };

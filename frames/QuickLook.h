@@ -13,12 +13,15 @@ struct QuickLook {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels;
+    // Rows whose left pixel is a mark, in order: black on a light line, white on a dark one.
+    std::vector<int> markedRows;
 };
 
 // One AVHRR channel (1-5) at a quarter of the resolution (every fourth pixel of every
-// fourth record), stretched linearly between the 1st and 99th percentile; the left pixel
-// of a line whose frame is out of sync or has a bad time code is marked. Throws
-// EInOutError.
+// fourth record), stretched linearly between the 1st and 99th percentile of the lines in
+// sync; the left pixel of a line is marked when one of the four records it stands for is
+// out of sync or has a bad time code. Throws EInOutError, and std::invalid_argument for a
+// channel outside 1-5.
 QuickLook RenderQuickLook(const std::string& path, int channel);
 
 } // namespace tavrel::frames

@@ -25,13 +25,15 @@ struct SegmentReport {
     std::int64_t records = 0;       // whole records
     std::int64_t trailingBytes = 0; // a partial last record
     std::int64_t framesInSync = 0;
-    std::optional<int> spacecraft;  // the address most frames in sync carry
+    std::optional<int> spacecraft;      // the address most frames in sync carry
     std::optional<UtcMillis> firstTime; // first and last good time
     std::optional<UtcMillis> lastTime;
     std::int64_t badTimeCodes = 0;
     std::int64_t duplicatedFrames = 0;
     std::vector<FrameGap> gaps;
-    std::int64_t cycleBreaks = 0;   // minor frame number not following 1, 2, 3
+    std::int64_t cycleBreaks = 0; // minor frame number not following 1, 2, 3
+    // Good frames whose time goes back from the good frame before them.
+    std::int64_t backwardJumps = 0;
     // Records out of sync or with a bad time code, counting from 0 (the quick-look marks).
     std::vector<std::int64_t> badRecords;
 

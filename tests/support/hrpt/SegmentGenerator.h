@@ -8,10 +8,12 @@
 
 namespace tavrel::test {
 
-// A segment of packed HRPT frames for tests and benchmarks, with chosen faults.
+// A segment of packed HRPT frames for tests and benchmarks, with chosen faults. Record
+// indices count the frames as generated, 0 to frames - 1: a repeat adds a record after its
+// first copy, and a dropped run leaves out time, not indices.
 struct SegmentSpec {
-    int spacecraft = 15;                    // NOAA-19
-    frames::UtcMillis start = 0;            // time of the first frame
+    int spacecraft = 15;         // NOAA-19
+    frames::UtcMillis start = 0; // time of the first frame
     int frames = 1080;
     int firstMinorFrame = 1;
     // Records whose frame sync gets this many bits flipped (record index, bits).
@@ -22,6 +24,8 @@ struct SegmentSpec {
     std::vector<std::pair<int, int>> dropped;
     // Records written twice in a row.
     std::vector<int> repeated;
+    // Records whose minor frame number is one ahead of the 1, 2, 3 cycle.
+    std::vector<int> wrongMinorFrames;
     // Bytes cut from the end of the file (a torn last record).
     int tornBytes = 0;
     // Earth-view counts: a smooth gradient unless set.

@@ -1,0 +1,114 @@
+#include "frames/FrameTime.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tavrel::frames {
+namespace {
+
+struct Civil {
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+};
+
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+Civil CivilFromDays(std::int64_t days) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned mp = (5 * dayOfYear + 2) / 153;
+    const unsigned day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+    return {static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+int ClampYear(std::int64_t year) {
+    return static_cast<int>(std::clamp<std::int64_t>(year, MinYear, MaxYear));
+}
+
+struct Parts {
+    Civil date;
+    std::int64_t millisOfDay;
+};
+
+Parts Split(UtcMillis time) {
+    // The remainder first: days * MillisPerDay could leave the range of the type.
+    std::int64_t millisOfDay = time % MillisPerDay;
+    if (millisOfDay < 0)
+        millisOfDay += MillisPerDay;
+    return {CivilFromDays(FloorDiv(time, MillisPerDay)), millisOfDay};
+}
+
+} // namespace
+
+UtcMillis FrameTime(int year, int dayOfYear, std::uint32_t millisecondsOfDay) {
+    const std::int64_t firstDay = DaysFromCivil(ClampYear(year), 1, 1);
+    return (firstDay + dayOfYear - 1) * MillisPerDay + millisecondsOfDay;
+}
+
+DayTime SplitTime(UtcMillis time) {
+    const Parts parts = Split(time);
+    const std::int64_t firstDay = DaysFromCivil(parts.date.year, 1, 1);
+    const std::int64_t days = FloorDiv(time, MillisPerDay);
+    return {static_cast<int>(parts.date.year), static_cast<int>(days - firstDay + 1),
+            static_cast<std::uint32_t>(parts.millisOfDay)};
+}
+
+int ChooseYear(UtcMillis fileModified, int dayOfYear, std::uint32_t millisecondsOfDay) {
+    const int year = ClampYear(Split(fileModified).date.year);
+    // A frame more than a day after the file was written was received before New Year.
+    if (FrameTime(year, dayOfYear, millisecondsOfDay) - MillisPerDay > fileModified)
+        return ClampYear(year - 1);
+    return year;
+}
+
+namespace {
+
+std::string Format(UtcMillis time, bool iso) {
+    const Parts parts = Split(time);
+    const std::int64_t ms = parts.millisOfDay;
+    char text[64];
+    if (iso)
+        std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ",
+                      static_cast<long long>(parts.date.year), parts.date.month, parts.date.day,
+                      static_cast<long long>(ms / 3'600'000),
+                      static_cast<long long>(ms / 60'000 % 60),
+                      static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    else
+        std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02lld:%02lld:%02lld",
+                      static_cast<long long>(parts.date.year), parts.date.month, parts.date.day,
+                      static_cast<long long>(ms / 3'600'000),
+                      static_cast<long long>(ms / 60'000 % 60),
+                      static_cast<long long>(ms / 1000 % 60));
+    return text;
+}
+
+} // namespace
+
+std::string FormatIsoUtc(UtcMillis time) {
+    return Format(time, true);
+}
+
+std::string FormatUtc(UtcMillis time) {
+    return Format(time, false);
+}
+
+} // namespace tavrel::frames

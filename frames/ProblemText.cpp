@@ -1,0 +1,96 @@
+#include "frames/ProblemText.h"
+
+#include "frames/Record.h"
+
+#include <cstdio>
+
+namespace tavrel::frames {
+namespace {
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
+// The bare file name; a report made from bytes in memory has no path, so its place.
+std::string NameOf(std::span<const SegmentReport> reports, std::size_t index) {
+    const std::string& path = reports[index].path;
+    if (path.empty())
+        return "segment " + std::to_string(index + 1);
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void DescribeSegment(std::span<const SegmentReport> reports, std::size_t index,
+                     std::vector<std::string>& lines) {
+    const SegmentReport& report = reports[index];
+    const std::string name = NameOf(reports, index);
+    if (!report.IsHrpt())
+        lines.push_back(name + " is not HRPT: no frame in sync");
+    for (const FrameGap& gap : report.gaps)
+        lines.push_back(name + " loses " + Seconds(gap.seconds) + " of frames after record " +
+                        std::to_string(gap.afterRecord + 1));
+    if (report.backwardJumps == 1)
+        lines.push_back(name + " goes back in time once");
+    else if (report.backwardJumps > 1)
+        lines.push_back(name + " goes back in time " + std::to_string(report.backwardJumps) +
+                        " times");
+    if (report.trailingBytes > 0)
+        lines.push_back(name + " ends in a torn record of " + std::to_string(report.trailingBytes) +
+                        " bytes");
+}
+
+std::string DescribeLink(std::span<const SegmentReport> reports, const Link& link) {
+    const std::string from = NameOf(reports, link.from);
+    const std::string to = NameOf(reports, link.to);
+    switch (link.verdict) {
+    case Verdict::Continuous:
+        return {};
+    case Verdict::Gap:
+        if (!link.seconds)
+            return "no good time code to follow from " + from + " to " + to;
+        return "gap of " + Seconds(*link.seconds) + " between " + from + " and " + to;
+    case Verdict::Overlap:
+        return "overlap of " + Seconds(link.seconds.value_or(0)) + " between " + from + " and " +
+               to;
+    case Verdict::OtherSpacecraft: {
+        const auto& a = reports[link.from].spacecraft;
+        const auto& b = reports[link.to].spacecraft;
+        if (!b)
+            return to + " cannot follow " + from + ": " + to + " is not HRPT";
+        if (!a)
+            return to + " cannot follow " + from + ": " + from + " is not HRPT";
+        return to + " is from " + SpacecraftName(*b) + ", " + from + " from " + SpacecraftName(*a);
+    }
+    case Verdict::OutOfOrder:
+        return to + " starts before " + from;
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::string> DescribeProblems(std::span<const SegmentReport> reports,
+                                          const Continuity& continuity) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        DescribeSegment(reports, i, lines);
+        for (const Link& link : continuity.links) {
+            if (link.from != i || link.from >= reports.size() || link.to >= reports.size())
+                continue;
+            std::string line = DescribeLink(reports, link);
+            if (!line.empty())
+                lines.push_back(std::move(line));
+        }
+    }
+    if (continuity.orderDiffers) {
+        std::string order = "order by time:";
+        for (std::size_t i = 0; i < continuity.timeOrder.size(); ++i)
+            order += (i == 0 ? " " : ", ") + std::to_string(continuity.timeOrder[i] + 1);
+        lines.push_back(order);
+    }
+    return lines;
+}
+
+} // namespace tavrel::frames
