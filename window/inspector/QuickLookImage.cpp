@@ -1,7 +1,5 @@
 #include "window/inspector/QuickLookImage.h"
 
-#include <cstring>
-
 namespace tavrel::inspector {
 
 QImage ToImage(const frames::QuickLook& look) {
@@ -9,11 +7,18 @@ QImage ToImage(const frames::QuickLook& look) {
         look.pixels.size() <
             static_cast<std::size_t>(look.width) * static_cast<std::size_t>(look.height))
         return {};
-    QImage image(look.width, look.height, QImage::Format_Grayscale8);
+    QImage image(look.width, look.height, QImage::Format_RGB32);
     const auto width = static_cast<std::size_t>(look.width);
-    for (int y = 0; y < look.height; ++y)
-        std::memcpy(image.scanLine(y), look.pixels.data() + static_cast<std::size_t>(y) * width,
-                    width);
+    for (int y = 0; y < look.height; ++y) {
+        const std::uint8_t* grey = look.pixels.data() + static_cast<std::size_t>(y) * width;
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (std::size_t x = 0; x < width; ++x)
+            line[x] = qRgb(grey[x], grey[x], grey[x]);
+    }
+    // The core marks in black or white, which a grey line can hide; red stands out.
+    for (const int row : look.markedRows)
+        if (row >= 0 && row < look.height)
+            image.setPixel(0, row, MarkColor);
     return image;
 }
 

@@ -6,7 +6,11 @@
 
 namespace tavrel::inspector {
 
-// The quick-look as a grey picture Qt can draw; safe on any thread.
+// Marks of lines with a frame out of sync or a bad time code, drawn over the core's own.
+inline constexpr QRgb MarkColor = qRgb(255, 0, 0);
+
+// The quick-look as a picture Qt can draw, the marked lines' left pixel in MarkColor;
+// safe on any thread.
 QImage ToImage(const frames::QuickLook& look);
 
 } // namespace tavrel::inspector

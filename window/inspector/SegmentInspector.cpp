@@ -221,6 +221,11 @@ void TSegmentInspector::StopFollowing() {
 }
 
 void TSegmentInspector::ScheduleListing() {
+    // Leaving a folder drops the work still queued for it at once.
+    if (form_.File001->Directory() != table_.Folder()) {
+        queue_.Cancel();
+        picturePath_.clear();
+    }
     // A folder change clears the list, then fills it: take it in once, when it is done.
     if (listingPending_)
         return;

@@ -45,7 +45,9 @@ public:
 
     // The table behind the view (listing order) and the sorted view of it.
     inspector::SegmentTable& Table() { return table_; }
+    const inspector::SegmentTable& Table() const { return table_; }
     inspector::InspectionQueue& Queue() { return queue_; }
+    const inspector::InspectionQueue& Queue() const { return queue_; }
     QSortFilterProxyModel* Sorted() const { return sorted_; }
 
     // Handlers, public so the tests reach the same code as the events.
