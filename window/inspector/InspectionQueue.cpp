@@ -38,7 +38,7 @@ InspectionQueue::InspectionQueue(QObject* parent) : QObject(parent) {
         return frames::RenderQuickLook(path, channel);
     };
     // One reader: the disk is read front to back once, and the other core is left to the
-    // window. The thread ends as soon as the work does.
+    // window. The thread ends as soon as it is let go and the work is done.
     pool_.setMaxThreadCount(1);
     pool_.setExpiryTimeout(0);
 }
@@ -50,14 +50,27 @@ InspectionQueue::~InspectionQueue() {
         queued_.clear();
         picture_.reset();
     }
+    wake_.notify_all();
     pool_.waitForDone();
 }
 
 void InspectionQueue::StartLocked() {
-    if (running_ || stopping_ || (queued_.empty() && !picture_))
+    if (stopping_ || (queued_.empty() && !picture_))
         return;
+    if (running_) {
+        wake_.notify_one();
+        return;
+    }
     running_ = true;
     pool_.start([this] { Drain(); });
+}
+
+void InspectionQueue::KeepAlive(bool alive) {
+    {
+        const std::lock_guard lock(mutex_);
+        keepAlive_ = alive;
+    }
+    wake_.notify_all();
 }
 
 void InspectionQueue::Queue(const std::vector<std::string>& paths, bool first) {
@@ -77,7 +90,10 @@ void InspectionQueue::Queue(const std::vector<std::string>& paths, bool first) {
 
 void InspectionQueue::RequestPicture(const std::string& path, int channel) {
     const std::lock_guard lock(mutex_);
-    picture_ = Job{path, channel};
+    const Job job{path, channel};
+    if (picture_ == job || (!picture_ && drawing_ == job))
+        return;
+    picture_ = job;
     StartLocked();
 }
 
@@ -105,24 +121,28 @@ int InspectionQueue::QueuedCount() const {
 
 bool InspectionQueue::Working() const {
     const std::lock_guard lock(mutex_);
-    return running_ || !queued_.empty() || picture_.has_value();
-}
-
-void InspectionQueue::WaitForIdle() {
-    pool_.waitForDone();
+    return busy_ || !queued_.empty() || picture_.has_value();
 }
 
 void InspectionQueue::Drain() {
-    for (;;) {
+    for (bool worked = false;; worked = true) {
         Job job;
         {
-            const std::lock_guard lock(mutex_);
-            if (stopping_ || (queued_.empty() && !picture_)) {
+            std::unique_lock lock(mutex_);
+            busy_ = false;
+            drawing_.reset();
+            const auto idle = [this] { return queued_.empty() && !picture_; };
+            if (worked && idle())
+                PostIdle();
+            wake_.wait(lock, [&] { return stopping_ || !idle() || !keepAlive_; });
+            if (stopping_ || idle()) {
                 running_ = false;
-                break;
+                return;
             }
+            busy_ = true;
             if (picture_) {
                 job = *picture_;
+                drawing_ = job;
                 picture_.reset();
             } else {
                 job.path = std::move(queued_.front());
@@ -134,6 +154,9 @@ void InspectionQueue::Drain() {
         else
             Report(job.path);
     }
+}
+
+void InspectionQueue::PostIdle() {
     QMetaObject::invokeMethod(
         this,
         [this] {

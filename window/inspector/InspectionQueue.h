@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -38,7 +39,7 @@ struct PictureResult {
 // Reads segments on one worker thread, off the user-interface thread. Reports are kept per
 // file version, so a file is read again only when it changed. Results come back on the
 // thread that owns the queue, through the On... callbacks. The thread exists only while
-// there is work: an idle queue holds no thread.
+// there is work or the queue is kept alive.
 class InspectionQueue final : public QObject {
     Q_OBJECT
 public:
@@ -63,7 +64,8 @@ public:
     // Asks for the reports of `paths`. With `first`, they go ahead of the work already
     // queued, in the order given; otherwise a path already queued keeps its place.
     void Queue(const std::vector<std::string>& paths, bool first);
-    // Asks for a quick-look; it goes ahead of every report. A newer request replaces it.
+    // Asks for a quick-look; it goes ahead of every report. A newer request replaces it;
+    // the same request while it is waiting or being drawn is taken once.
     void RequestPicture(const std::string& path, int channel);
     // Drops the work still queued; the file being read now is finished.
     void Cancel();
@@ -75,13 +77,16 @@ public:
     int QueuedCount() const;
     // Work queued or a file being read.
     bool Working() const;
-    // Blocks until no work is queued or running (benchmarks and tests).
-    void WaitForIdle();
+    // While kept alive, the reading thread waits for the next work instead of ending, so
+    // a click is answered without starting a thread. Let go, it ends when the work does.
+    void KeepAlive(bool alive);
 
 private:
     struct Job {
         std::string path;
         int channel = 0; // a quick-look when not 0
+
+        bool operator==(const Job&) const = default;
     };
     struct Kept {
         FileKey key;
@@ -96,6 +101,7 @@ private:
 
     void StartLocked();
     void Drain();
+    void PostIdle();
     void Report(const std::string& path);
     void Picture(const Job& job);
     std::optional<QImage> KeptImage(const std::string& path, const FileKey& key, int channel) const;
@@ -103,8 +109,12 @@ private:
     mutable std::mutex mutex_;
     std::deque<std::string> queued_;
     std::optional<Job> picture_;
+    std::optional<Job> drawing_; // the quick-look being drawn now
     std::string written_;
-    bool running_ = false;
+    std::condition_variable wake_;
+    bool running_ = false; // the thread exists
+    bool busy_ = false;    // it reads or draws now
+    bool keepAlive_ = false;
     bool stopping_ = false;
     std::map<std::string, Kept> kept_;
     std::deque<KeptPicture> keptPictures_;

@@ -114,6 +114,10 @@ void TSegmentInspector::CreateComponents() {
     Busy->setTextVisible(false);
     Busy->setMaximumWidth(160);
     Busy->setAccessibleName(QStringLiteral("Reading segments"));
+    // Shown and hidden often: its place stays, so the window is not laid out again.
+    QSizePolicy keepPlace = Busy->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    Busy->setSizePolicy(keepPlace);
     Busy->hide();
     readingRow->addWidget(Busy);
     layout->addLayout(readingRow);
@@ -139,6 +143,7 @@ void TSegmentInspector::CreateComponents() {
     pictureRow->addWidget(channelLabel);
     pictureRow->addWidget(Channel);
     QuickLookLine = MakeLine(this, QStringLiteral("Quick-look segment"));
+    QuickLookLine->setWordWrap(false);
     pictureRow->addWidget(QuickLookLine, 1);
     layout->addLayout(pictureRow);
 
@@ -186,6 +191,7 @@ void TSegmentInspector::showEvent(QShowEvent* event) {
             CenterOnScreen(*this);
     }
     if (watching_.empty()) {
+        queue_.KeepAlive(true);
         Follow();
         Guarded([this] { ListingChanged(); });
     }
@@ -197,6 +203,7 @@ void TSegmentInspector::hideEvent(QHideEvent* event) {
         return; // a spontaneous hide of a window that stays open
     StopFollowing();
     queue_.Cancel();
+    queue_.KeepAlive(false);
     picturePath_.clear();
     ShowBusy();
 }
@@ -390,11 +397,12 @@ void TSegmentInspector::ShowRange() {
 }
 
 void TSegmentInspector::ShowBusy() {
-    const bool working = queue_.Working() && isVisible();
+    // Busy while segments are read; a quick-look says "drawing..." on its own line.
     const int total = table_.rowCount();
     const int unread = table_.Unread();
+    const bool working = queue_.Working() && isVisible() && unread > 0;
     Busy->setVisible(working);
-    if (working && unread > 0)
+    if (working)
         ReadingLine->setText(
             QStringLiteral("Reading segments: %1 of %2 read").arg(total - unread).arg(total));
     else
