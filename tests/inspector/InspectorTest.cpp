@@ -273,7 +273,12 @@ void InspectorTest::quickLookFollowsTheChannelChooser() {
     const QImage two = inspector::ToImage(frames::RenderQuickLook(path, 2));
     QVERIFY(two != four);
     QTRY_COMPARE(Shown(inspector), two);
-    QCOMPARE(inspector.QuickLookLine->text(), QStringLiteral("pass_01.hpt, channel 2, 270 lines"));
+    QCOMPARE(inspector.QuickLookLine->text(),
+             QStringLiteral("pass_01.hpt, channel 2, 270 lines, 1 marked in red (out of sync or "
+                            "bad time code)"));
+    // Record 400 is out of sync: line 100 carries the mark, its neighbours do not.
+    QCOMPARE(Shown(inspector).pixel(0, 100), inspector::MarkColor);
+    QVERIFY(Shown(inspector).pixel(0, 99) != inspector::MarkColor);
 
     // The next segment's picture follows the click; the chooser keeps its channel.
     test::ClickRow(*w.form->File001, 1);

@@ -203,12 +203,12 @@ void InspectionQueue::Report(const std::string& path) {
         Qt::QueuedConnection);
 }
 
-std::optional<QImage> InspectionQueue::KeptImage(const std::string& path, const FileKey& key,
-                                                 int channel) const {
+const InspectionQueue::KeptPicture*
+InspectionQueue::FindPicture(const std::string& path, const FileKey& key, int channel) const {
     for (const auto& kept : keptPictures_)
         if (kept.path == path && kept.key == key && kept.channel == channel)
-            return kept.image;
-    return std::nullopt;
+            return &kept;
+    return nullptr;
 }
 
 void InspectionQueue::Picture(const Job& job) {
@@ -216,25 +216,30 @@ void InspectionQueue::Picture(const Job& job) {
     result.path = job.path;
     result.channel = job.channel;
     const std::optional<FileKey> before = KeyOf(job.path);
-    std::optional<QImage> kept;
+    bool known = false;
     {
         const std::lock_guard lock(mutex_);
-        if (!written_.empty() && Normal(job.path) == written_)
+        if (!written_.empty() && Normal(job.path) == written_) {
             result.error = "being written by the join";
-        else if (before)
-            kept = KeptImage(job.path, *before, job.channel);
+        } else if (const KeptPicture* kept =
+                       before ? FindPicture(job.path, *before, job.channel) : nullptr) {
+            result.image = kept->image;
+            result.markedLines = kept->markedLines;
+            known = true;
+        }
     }
-    if (kept) {
-        result.image = *kept;
-    } else if (result.error.empty()) {
+    if (!known && result.error.empty()) {
         try {
-            result.image = ToImage(RenderFile(job.path, job.channel));
+            const frames::QuickLook look = RenderFile(job.path, job.channel);
+            result.image = ToImage(look);
+            result.markedLines = static_cast<int>(look.markedRows.size());
         } catch (...) {
             result.error = ErrorText(std::current_exception());
         }
         if (!result.image.isNull() && before && KeyOf(job.path) == before) {
             const std::lock_guard lock(mutex_);
-            keptPictures_.push_back({job.path, *before, job.channel, result.image});
+            keptPictures_.push_back(
+                {job.path, *before, job.channel, result.image, result.markedLines});
             if (keptPictures_.size() > KeptPictures)
                 keptPictures_.pop_front();
         }

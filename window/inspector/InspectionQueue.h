@@ -33,6 +33,7 @@ struct PictureResult {
     std::string path;
     int channel = 0;
     QImage image;
+    int markedLines = 0;
     std::string error;
 };
 
@@ -97,6 +98,7 @@ private:
         FileKey key;
         int channel = 0;
         QImage image;
+        int markedLines = 0;
     };
 
     void StartLocked();
@@ -104,7 +106,7 @@ private:
     void PostIdle();
     void Report(const std::string& path);
     void Picture(const Job& job);
-    std::optional<QImage> KeptImage(const std::string& path, const FileKey& key, int channel) const;
+    const KeptPicture* FindPicture(const std::string& path, const FileKey& key, int channel) const;
 
     mutable std::mutex mutex_;
     std::deque<std::string> queued_;

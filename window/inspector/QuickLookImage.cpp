@@ -15,10 +15,12 @@ QImage ToImage(const frames::QuickLook& look) {
         for (std::size_t x = 0; x < width; ++x)
             line[x] = qRgb(grey[x], grey[x], grey[x]);
     }
-    // The core marks in black or white, which a grey line can hide; red stands out.
+    // The core marks one pixel in black or white, which is easily missed; a few red ones
+    // at the edge of the scan stand out.
     for (const int row : look.markedRows)
         if (row >= 0 && row < look.height)
-            image.setPixel(0, row, MarkColor);
+            for (int x = 0; x < MarkWidth && x < look.width; ++x)
+                image.setPixel(x, row, MarkColor);
     return image;
 }
 

@@ -70,7 +70,7 @@ TSegmentInspector::TSegmentInspector(TMainForm& mainForm) : QDialog(&mainForm), 
         Guarded([&] { ShowPicture(result); });
     };
     queue_.OnIdle = [this] { Guarded([this] { ShowBusy(); }); };
-    resize(860, 700);
+    resize(900, 700);
 }
 
 TSegmentInspector::~TSegmentInspector() {
@@ -100,7 +100,7 @@ void TSegmentInspector::CreateComponents() {
     Segments->verticalHeader()->setDefaultSectionSize(18);
     Segments->horizontalHeader()->setStretchLastSection(true);
     Segments->setAccessibleName(QStringLiteral("Segments of the folder"));
-    const int widths[] = {56, 170, 60, 90, 76, 130, 130, 76};
+    const int widths[] = {58, 200, 56, 84, 72, 128, 128, 72};
     for (int column = 0; column < static_cast<int>(std::size(widths)); ++column)
         Segments->setColumnWidth(column, widths[column]);
     layout->addWidget(Segments, 3);
@@ -260,6 +260,7 @@ void TSegmentInspector::ListingChanged() {
         picturePath_.clear();
     }
     table_.SetListing(folder, form_.File001->Items());
+    Segments->resizeColumnToContents(inspector::SegmentTable::Name);
     FolderLine->setText(QStringLiteral("Folder: ") + Decoded(folder));
     std::vector<std::string> paths;
     paths.reserve(table_.Rows().size());
@@ -372,8 +373,12 @@ void TSegmentInspector::ShowPicture(const inspector::PictureResult& result) {
     QuickLook->setPixmap(QPixmap::fromImage(result.image));
     QuickLook->resize(result.image.size());
     SetTextColor(QuickLookLine, palette().color(QPalette::WindowText));
-    QuickLookLine->setText(caption + QStringLiteral(", ") + QString::number(result.image.height()) +
-                           QStringLiteral(" lines"));
+    QString lines = caption + QStringLiteral(", ") + QString::number(result.image.height()) +
+                    QStringLiteral(" lines");
+    if (result.markedLines > 0)
+        lines += QStringLiteral(", ") + QString::number(result.markedLines) +
+                 QStringLiteral(" marked in red (out of sync or bad time code)");
+    QuickLookLine->setText(lines);
 }
 
 void TSegmentInspector::ShowReport(const inspector::SegmentResult& result) {
