@@ -33,8 +33,8 @@ struct Continuity {
 // Verdicts between neighbours in the order given, as a join would take them.
 Continuity CheckContinuity(std::span<const SegmentReport> reports);
 
-// Trailing bytes, segments without a frame in sync, gaps inside segments, and every
-// link that is not continuous.
+// Trailing bytes, segments without a frame in sync, gaps inside segments, time going back
+// inside segments, and every link that is not continuous.
 int CountProblems(std::span<const SegmentReport> reports, const Continuity& continuity);
 
 } // namespace tavrel::frames

@@ -88,7 +88,7 @@ FolderPasses GroupPasses(std::vector<SegmentReport> reports, double breakSeconds
         if (pass.segments.empty()) {
             pass.spacecraft = report.spacecraft;
             pass.start = *report.firstTime;
-            pass.end = *report.lastTime;
+            pass.end = pass.start;
         }
         pass.end = std::max(pass.end, *report.lastTime);
         pass.segments.push_back(std::move(report));

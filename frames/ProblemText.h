@@ -8,9 +8,11 @@
 
 namespace tavrel::frames {
 
-// Each problem of a run of segments in words, for people: "gap of 42.5 s between a.hpt and
-// b.hpt", "b.hpt is from NOAA-18", "a.hpt ends in a torn record of 1200 bytes",
-// "order by time: 3, 1, 2". Names are the files' bare names.
+// Each problem CountProblems counts, in words for people, segment by segment with the link
+// to the next after each: "gap of 42.5 s between a.hpt and b.hpt", "b.hpt is from NOAA-18,
+// a.hpt from NOAA-19", "a.hpt ends in a torn record of 1200 bytes", "a.hpt loses 2.0 s of
+// frames after record 11", then "order by time: 3, 1, 2" when that differs. Names are the
+// files' bare names ("segment N" for a report without a path); seconds have one decimal.
 std::vector<std::string> DescribeProblems(std::span<const SegmentReport> reports,
                                           const Continuity& continuity);
 

@@ -4,6 +4,7 @@
 #include "frames/SegmentFile.h"
 #include "frames/SegmentScan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <stdexcept>
@@ -14,7 +15,7 @@ namespace {
 constexpr int Reduction = 4;
 constexpr std::size_t Counts = 1024;
 
-// The smallest count at or above which lie all but `fraction` of the values counted.
+// The smallest count that more than `fraction` of the values counted do not exceed.
 std::uint16_t Percentile(const std::array<std::uint64_t, Counts>& histogram, std::uint64_t total,
                          double fraction) {
     const auto wanted = static_cast<std::uint64_t>(fraction * static_cast<double>(total));
@@ -27,13 +28,68 @@ std::uint16_t Percentile(const std::array<std::uint64_t, Counts>& histogram, std
     return static_cast<std::uint16_t>(Counts - 1);
 }
 
-std::uint8_t Stretch(std::uint16_t value, std::uint16_t low, std::uint16_t high) {
-    if (value <= low)
-        return value < low || high > low ? 0 : 128;
-    if (value >= high)
-        return 255;
-    return static_cast<std::uint8_t>(((value - low) * 255 + (high - low) / 2) / (high - low));
+// Counts of each value over lines of the picture. Neighbouring pixels often hold the same
+// count; four tallies taken in turn keep one increment from waiting for the one before.
+class Histogram final {
+public:
+    void Add(const std::uint16_t* line) {
+        for (int x = 0; x < QuickLookWidth; x += 4) {
+            ++tallies_[0][line[x]];
+            ++tallies_[1][line[x + 1]];
+            ++tallies_[2][line[x + 2]];
+            ++tallies_[3][line[x + 3]];
+        }
+        total_ += QuickLookWidth;
+    }
+    std::uint64_t Total() const { return total_; }
+    std::array<std::uint64_t, Counts> Sum() const {
+        std::array<std::uint64_t, Counts> sum{};
+        for (const auto& tally : tallies_)
+            for (std::size_t count = 0; count < Counts; ++count)
+                sum[count] += tally[count];
+        return sum;
+    }
+
+private:
+    std::array<std::array<std::uint32_t, Counts>, 4> tallies_{};
+    std::uint64_t total_ = 0;
+};
+
+// Grey levels for every count: a linear stretch from `low` (black) to `high` (white).
+std::array<std::uint8_t, Counts> StretchTable(std::size_t low, std::size_t high) {
+    std::array<std::uint8_t, Counts> grey{};
+    for (std::size_t count = 0; count < Counts; ++count) {
+        if (count < low)
+            grey[count] = 0;
+        else if (count >= high)
+            grey[count] = high == low && count == low ? 128 : 255;
+        else
+            grey[count] =
+                static_cast<std::uint8_t>(((count - low) * 255 + (high - low) / 2) / (high - low));
+    }
+    return grey;
 }
+
+// Every fourth earth-view pixel of `channel` lies 200 bits (25 bytes) after the one
+// before, so all of them sit at the same bit offset within two bytes.
+class ChannelSampler final {
+public:
+    explicit ChannelSampler(int channel) {
+        const std::size_t bit = 10 * (750 + static_cast<std::size_t>(channel - 1));
+        first_ = bit / 8;
+        shift_ = 6 - static_cast<unsigned>(bit % 8);
+    }
+
+    void Sample(std::span<const std::uint8_t, RecordBytes> record, std::uint16_t* out) const {
+        const std::uint8_t* at = record.data() + first_;
+        for (int x = 0; x < QuickLookWidth; ++x, at += 5 * Reduction * 10 / 8)
+            out[x] = static_cast<std::uint16_t>(((at[0] << 8 | at[1]) >> shift_) & 0x3FF);
+    }
+
+private:
+    std::size_t first_ = 0;
+    unsigned shift_ = 0;
+};
 
 } // namespace
 
@@ -47,9 +103,10 @@ QuickLook RenderQuickLook(const std::string& path, int channel) {
     const std::int64_t expectedRows =
         (segment.file.Size() / static_cast<std::int64_t>(RecordBytes) + Reduction - 1) / Reduction;
     counts.reserve(static_cast<std::size_t>(expectedRows) * QuickLookWidth);
+    const ChannelSampler sampler(channel);
     // Lines out of sync are noise: they are drawn, but do not set the stretch.
-    std::array<std::uint64_t, Counts> inSync{};
-    std::array<std::uint64_t, Counts> outOfSync{};
+    Histogram inSync;
+    Histogram outOfSync;
     std::int64_t record = 0;
 
     const std::int64_t size = ReadRecords(segment.file, [&](std::span<const std::uint8_t> records) {
@@ -58,34 +115,27 @@ QuickLook RenderQuickLook(const std::string& path, int channel) {
             scan.Add(bytes);
             if (record++ % Reduction != 0)
                 continue;
-            const RecordView view(bytes);
-            auto& histogram = view.InSync() ? inSync : outOfSync;
-            for (int x = 0; x < QuickLookWidth; ++x) {
-                const std::uint16_t count = view.Pixel(x * Reduction, channel);
-                counts.push_back(count);
-                ++histogram[count];
-            }
+            const std::size_t line = counts.size();
+            counts.resize(line + QuickLookWidth);
+            sampler.Sample(bytes, counts.data() + line);
+            (RecordView(bytes).InSync() ? inSync : outOfSync).Add(counts.data() + line);
         }
     });
     segment.file.Close();
     const SegmentReport report = scan.Finish(path, size);
 
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < Counts; ++i)
-        total += inSync[i];
-    const auto& histogram = total > 0 ? inSync : outOfSync;
-    if (total == 0)
-        for (const std::uint64_t n : outOfSync)
-            total += n;
-    const std::uint16_t low = Percentile(histogram, total, 0.01);
-    const std::uint16_t high = Percentile(histogram, total, 0.99);
+    const Histogram& stretchFrom = inSync.Total() > 0 ? inSync : outOfSync;
+    const std::array<std::uint64_t, Counts> drawn = stretchFrom.Sum();
+    const std::uint64_t total = stretchFrom.Total();
+    const auto grey = StretchTable(Percentile(drawn, total, 0.01), Percentile(drawn, total, 0.99));
 
     QuickLook look;
     look.width = QuickLookWidth;
     look.height = static_cast<int>(counts.size() / QuickLookWidth);
     look.pixels.resize(counts.size());
-    for (std::size_t i = 0; i < counts.size(); ++i)
-        look.pixels[i] = Stretch(counts[i], low, high);
+    std::uint8_t* pixel = look.pixels.data();
+    for (const std::uint16_t count : counts)
+        *pixel++ = grey[count];
 
     for (const std::int64_t bad : report.badRecords) {
         const auto row = static_cast<int>(bad / Reduction);

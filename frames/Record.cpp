@@ -1,14 +1,10 @@
 #include "frames/Record.h"
 
-#include <array>
-#include <bit>
-
 namespace tavrel::frames {
 namespace {
 
-// Bytes 0-6 of the frame sync, then the top four bits of byte 7.
-constexpr std::array<std::uint8_t, 7> SyncBytes{0xA1, 0x16, 0xFD, 0x71, 0x9D, 0x83, 0xC9};
-constexpr unsigned SyncLastNibble = 0x5;
+// Bytes 0-6 of the frame sync and the top four bits of byte 7: A1 16 FD 71 9D 83 C9 5x.
+constexpr std::uint64_t SyncPattern = 0xA116FD719D83C950u;
 
 } // namespace
 
@@ -24,11 +20,15 @@ std::uint16_t RecordView::Word(std::size_t k) const {
 }
 
 int RecordView::SyncBitErrors() const {
-    int errors = 0;
-    for (std::size_t i = 0; i < SyncBytes.size(); ++i)
-        errors += std::popcount(static_cast<unsigned>(bytes_[i] ^ SyncBytes[i]));
-    errors += std::popcount((static_cast<unsigned>(bytes_[7]) >> 4) ^ SyncLastNibble);
-    return errors;
+    // The 60 sync bits as one number, counted without a library call for every frame.
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        head = head << 8 | bytes_[i];
+    std::uint64_t wrong = (head ^ SyncPattern) >> 4;
+    wrong -= (wrong >> 1) & 0x5555555555555555u;
+    wrong = (wrong & 0x3333333333333333u) + ((wrong >> 2) & 0x3333333333333333u);
+    wrong = (wrong + (wrong >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((wrong * 0x0101010101010101u) >> 56);
 }
 
 int RecordView::SpacecraftAddress() const {

@@ -91,13 +91,14 @@ void FlipSyncBits(std::vector<std::uint8_t>& bytes, int bits) {
     }
 }
 
-// A time code far from the frame's own time: a hundred days and some hours off.
-void SpoilTimeCode(std::vector<std::uint8_t>& bytes) {
+// A time code far from the frame's own time, each record's off by another amount, as
+// corrupted bits are: 100 days and more, plus some hours.
+void SpoilTimeCode(std::vector<std::uint8_t>& bytes, int record) {
     const int day = (bytes[10] << 1 | bytes[11] >> 7);
-    const int spoiled = (day + 99) % 365 + 1;
+    const int spoiled = (day + 99 + 37 * (record % 5)) % 365 + 1;
     bytes[10] = static_cast<std::uint8_t>(spoiled >> 1);
     bytes[11] = static_cast<std::uint8_t>((bytes[11] & 0x7F) | (spoiled & 1) << 7);
-    bytes[12] = static_cast<std::uint8_t>(bytes[12] ^ 0x40);
+    bytes[12] = static_cast<std::uint8_t>(bytes[12] ^ (0x10 << (record % 3)));
 }
 
 void SetMinorFrame(std::vector<std::uint8_t>& bytes, int minorFrame) {
@@ -134,7 +135,7 @@ std::vector<std::uint8_t> MakeSegment(const SegmentSpec& spec) {
             if (record == k)
                 FlipSyncBits(frame, bits);
         if (Has(spec.badTimeCodes, k))
-            SpoilTimeCode(frame);
+            SpoilTimeCode(frame, k);
         if (Has(spec.wrongMinorFrames, k))
             SetMinorFrame(frame, minorFrame % 3 + 1);
         bytes.insert(bytes.end(), frame.begin(), frame.end());
