@@ -293,10 +293,11 @@ void TSegmentInspector::SelectionChanged() {
     } catch (const std::out_of_range&) {
         // Nothing selected: no range.
     }
+    // The picture first: the reader takes it before the checks of the range.
+    AskPicture();
     if (!first.empty())
         queue_.Queue(first, true);
     ShowRange();
-    AskPicture();
     ShowBusy();
 }
 

@@ -86,9 +86,17 @@ void SegmentTable::SetKnown(int row, std::shared_ptr<const frames::SegmentReport
 void SegmentTable::SetMarks(const std::vector<bool>& marks) {
     if (marks.size() != rows_.size() || marks == marks_)
         return;
+    // Only the rows between the first and the last change are drawn again (and sorted
+    // again, when the view sorts by marks): a click in a large folder stays cheap.
+    std::size_t first = 0;
+    while (marks[first] == marks_[first])
+        ++first;
+    std::size_t last = marks.size() - 1;
+    while (marks[last] == marks_[last])
+        --last;
     marks_ = marks;
-    if (!rows_.empty())
-        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+    emit dataChanged(index(static_cast<int>(first), 0),
+                     index(static_cast<int>(last), ColumnCount - 1));
 }
 
 int SegmentTable::Unread() const {
