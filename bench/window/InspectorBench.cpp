@@ -1,5 +1,6 @@
 // The segment inspector against the inspection core alone on the same files: the table
-// of a folder of twenty 1080-record segments filled, and one quick-look shown.
+// of a folder of twenty 1080-record segments filled as the main window enters the folder,
+// and one quick-look shown after a click on a segment.
 #include "bench/SegmentFolder.h"
 #include "bench/window/HrptFrames.h"
 #include "bench/window/Paired.h"
@@ -30,6 +31,7 @@ constexpr std::uint32_t PassStartMs = (14 * 3600 + 2 * 60 + 11) * 1000;
 constexpr std::uint32_t SegmentMs = RecordsPerSegment * 1000 / 6;
 
 struct InspectorFolders {
+    SegmentFolder Empty;
     SegmentFolder Table;
     SegmentFolder Picture;
     std::vector<std::string> TablePaths;
@@ -67,7 +69,7 @@ void RunUntil(const std::function<bool()>& done) {
 // no picture kept from the run before.
 class InspectedFolder final {
 public:
-    explicit InspectedFolder(const std::string& folder) {
+    explicit InspectedFolder(const std::string& folder) : folder_(folder) {
         Form.Dir001->SetDirectory(folder);
         Form.show();
     }
@@ -88,18 +90,21 @@ public:
                inspector.Table().Unread() == 0 && !inspector.Queue().Working();
     }
 
-    void FillTable() {
-        Form.Inspectsegments1Click();
-        RunUntil([this] { return TableFull(); });
-    }
-
-    // The inspector open, its table read and its window drawn, as before the user's click.
+    // The inspector open, its table read and its window drawn, as before the user acts.
     void OpenRead() {
         Fresh();
-        FillTable();
+        Form.Dir001->SetDirectory(folder_);
+        Form.Inspectsegments1Click();
+        RunUntil([this] { return TableFull(); });
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
         Form.Inspector->repaint();
+    }
+
+    // The user enters the folder of segments: until every row has its report.
+    void EnterAndFill(const std::string& segments) {
+        Form.Dir001->SetDirectory(segments);
+        RunUntil([this] { return TableFull(); });
     }
 
     // A click on the first segment, until its quick-look is drawn.
@@ -111,6 +116,9 @@ public:
     }
 
     TMainForm Form;
+
+private:
+    std::string folder_;
 };
 
 void InspectAlone() {
@@ -123,9 +131,10 @@ void RenderAlone() {
 }
 
 void BM_InspectorTablePaired(benchmark::State& state) {
-    InspectedFolder window(Folders().Table.Path());
+    InspectedFolder window(Folders().Empty.Path());
     RunPaired(state, {.Run = InspectAlone},
-              {.Prepare = [&] { window.Fresh(); }, .Run = [&] { window.FillTable(); }});
+              {.Prepare = [&] { window.OpenRead(); },
+               .Run = [&] { window.EnterAndFill(Folders().Table.Path()); }});
 }
 
 void BM_InspectorQuickLookPaired(benchmark::State& state) {

@@ -108,6 +108,8 @@ void TSegmentInspector::CreateComponents() {
     auto* readingRow = new QHBoxLayout;
     ReadingLine = MakeLine(this, QStringLiteral("Reading"));
     ReadingLine->setWordWrap(false);
+    // Its text changes with every report: the window is not laid out again for it.
+    ReadingLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     readingRow->addWidget(ReadingLine, 1);
     Busy = new QProgressBar(this);
     Busy->setRange(0, 0);
@@ -144,6 +146,7 @@ void TSegmentInspector::CreateComponents() {
     pictureRow->addWidget(Channel);
     QuickLookLine = MakeLine(this, QStringLiteral("Quick-look segment"));
     QuickLookLine->setWordWrap(false);
+    QuickLookLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pictureRow->addWidget(QuickLookLine, 1);
     layout->addLayout(pictureRow);
 
