@@ -222,6 +222,9 @@ void TSegmentInspector::Follow() {
     const auto selection = [this] { Guarded([this] { SelectionChanged(); }); };
     watching_.push_back(connect(list, &QListWidget::itemSelectionChanged, this, selection));
     watching_.push_back(connect(list, &QListWidget::currentRowChanged, this, selection));
+    // The main window tears the list down before this window: its last signals, sent while
+    // it empties itself, must not reach code that reads it.
+    watching_.push_back(connect(list, &QObject::destroyed, this, [this] { StopFollowing(); }));
 }
 
 void TSegmentInspector::StopFollowing() {
