@@ -43,6 +43,9 @@ QLabel* MakeLine(QWidget* parent, const QString& accessibleName) {
 }
 
 void SetTextColor(QWidget* widget, const QColor& color) {
+    // A palette set anew draws the widget again, even in the same colours.
+    if (widget->palette().color(QPalette::WindowText) == color)
+        return;
     QPalette colors = widget->palette();
     colors.setColor(QPalette::WindowText, color);
     widget->setPalette(colors);
@@ -341,8 +344,7 @@ void TSegmentInspector::AskPicture() {
     if (form_.File001->FileName().empty() || current < 0 || current >= table_.rowCount() ||
         !ListingCurrent()) {
         picturePath_.clear();
-        QuickLook->clear();
-        QuickLook->resize(0, 0);
+        ClearPicture();
         SetTextColor(QuickLookLine, palette().color(QPalette::WindowText));
         QuickLookLine->setText(
             QStringLiteral("Click a segment in the main window to see its quick-look"));
@@ -369,16 +371,19 @@ void TSegmentInspector::ShowPicture(const inspector::PictureResult& result) {
         row >= 0 ? Decoded(table_.Rows()[static_cast<std::size_t>(row)].name) : QString();
     const QString caption = name + QStringLiteral(", channel ") + QString::number(result.channel);
     if (result.image.isNull()) {
-        QuickLook->clear();
-        QuickLook->resize(0, 0);
+        ClearPicture();
         SetTextColor(QuickLookLine, ProblemColor);
         QuickLookLine->setText(
             caption + QStringLiteral(": ") +
             (result.error.empty() ? QStringLiteral("no picture") : Decoded(result.error)));
         return;
     }
-    QuickLook->setPixmap(QPixmap::fromImage(result.image));
-    QuickLook->resize(result.image.size());
+    // The same picture again (the file was checked and had not changed) is not drawn again.
+    if (result.image.cacheKey() != shownImage_) {
+        shownImage_ = result.image.cacheKey();
+        QuickLook->setPixmap(QPixmap::fromImage(result.image));
+        QuickLook->resize(result.image.size());
+    }
     SetTextColor(QuickLookLine, palette().color(QPalette::WindowText));
     QString lines = caption + QStringLiteral(", ") + QString::number(result.image.height()) +
                     QStringLiteral(" lines");
@@ -386,6 +391,14 @@ void TSegmentInspector::ShowPicture(const inspector::PictureResult& result) {
         lines += QStringLiteral(", ") + QString::number(result.markedLines) +
                  QStringLiteral(" marked in red (out of sync or bad time code)");
     QuickLookLine->setText(lines);
+}
+
+void TSegmentInspector::ClearPicture() {
+    if (shownImage_ == 0)
+        return;
+    shownImage_ = 0;
+    QuickLook->clear();
+    QuickLook->resize(0, 0);
 }
 
 void TSegmentInspector::ShowReport(const inspector::SegmentResult& result) {

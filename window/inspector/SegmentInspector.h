@@ -73,6 +73,7 @@ private:
     void ShowRange();
     void ShowBusy();
     void AskPicture();
+    void ClearPicture();
     void WatchJoinOutput(const std::vector<bool>& selected);
     bool ListingCurrent() const;
 
@@ -86,6 +87,7 @@ private:
     std::string written_;
     std::string picturePath_;
     int pictureChannel_ = 0;
+    qint64 shownImage_ = 0; // the cache key of the picture shown, 0 for none
 };
 
 } // namespace tavrel
