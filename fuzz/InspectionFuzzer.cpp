@@ -23,7 +23,7 @@ using namespace tavrel::frames;
 using tavrel::fuzz::Check;
 
 constexpr std::size_t HeadBytes = 16;
-constexpr std::size_t MaxHeadRecords = 32;
+constexpr std::size_t MaxHeadRecords = 64;
 constexpr UtcMillis December = 1'796'997'731'250; // 2026-12-11
 
 void CheckRecord(std::span<const std::uint8_t, RecordBytes> bytes) {
@@ -114,12 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SegmentReport whole = InspectBytes(input, modified);
     CheckReport(whole, size);
 
-    // The same bytes as heads of records.
+    // The same bytes as heads of records, in a buffer kept for the whole run: only the heads
+    // are ever written, so the rest of every record stays zero.
+    static std::vector<std::uint8_t> buffer(MaxHeadRecords * RecordBytes, 0);
     const std::size_t heads = std::min(size / HeadBytes, MaxHeadRecords);
-    std::vector<std::uint8_t> records(heads * RecordBytes, 0);
     for (std::size_t i = 0; i < heads; ++i)
         std::copy_n(data + i * HeadBytes, HeadBytes,
-                    records.begin() + static_cast<std::ptrdiff_t>(i * RecordBytes));
+                    buffer.begin() + static_cast<std::ptrdiff_t>(i * RecordBytes));
+    const std::span<const std::uint8_t> records(buffer.data(), heads * RecordBytes);
     InspectOptions options;
     if (size % 2 == 1)
         options.year = 2000 + (size > 1 ? data[1] : 0) % 40;
@@ -131,9 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t third = (heads + 2) / 3;
     for (std::size_t from = 0; third > 0 && from < heads; from += third) {
         const std::size_t count = std::min(third, heads - from);
-        run.push_back(
-            InspectBytes(std::span(records).subspan(from * RecordBytes, count * RecordBytes),
-                         modified, options));
+        run.push_back(InspectBytes(records.subspan(from * RecordBytes, count * RecordBytes),
+                                   modified, options));
     }
     CheckRun(run);
     return 0;
