@@ -136,6 +136,9 @@ void TMainForm::CreateMenus() {
     ReviewDatafolders1 = FileMenu->addAction(QStringLiteral("Review Data folders"));
     FileMenu->addSeparator();
     Exit1 = FileMenu->addAction(QStringLiteral("E&xit"));
+    Segments1 = menuBar()->addMenu(QStringLiteral("Segments"));
+    Inspectsegments1 = Segments1->addAction(QStringLiteral("Inspect segments..."));
+    Inspectsegments1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     Help1 = menuBar()->addMenu(QStringLiteral("Help"));
     About1 = Help1->addAction(QStringLiteral("About"));
     TavrelHelpfile1 = Help1->addAction(QStringLiteral("Tavrel Helpfile"));
@@ -157,6 +160,7 @@ void TMainForm::ConnectHandlers() {
     connect(Exit1, &QAction::triggered, this, guard(&TMainForm::Exit1Click));
     connect(About1, &QAction::triggered, this, guard(&TMainForm::About1Click));
     connect(TavrelHelpfile1, &QAction::triggered, this, guard(&TMainForm::TavrelHelpfile1Click));
+    connect(Inspectsegments1, &QAction::triggered, this, guard(&TMainForm::Inspectsegments1Click));
 }
 
 } // namespace tavrel

@@ -23,6 +23,7 @@ class Image;
 class Panel;
 class ProgressBar;
 class TProgDetails;
+class TSegmentInspector;
 
 // The main window: folder browser, segment list, thumbnail, join controls and menus.
 // Handlers are public so that the program's events and the tests reach the same code.
@@ -60,12 +61,16 @@ public:
     QAction* SelectlocationforCombinedfolder1 = nullptr;
     QAction* ReviewDatafolders1 = nullptr;
     QAction* Exit1 = nullptr;
+    QMenu* Segments1 = nullptr;
+    QAction* Inspectsegments1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
     QAction* TavrelHelpfile1 = nullptr;
 
     // The about box, created after this window.
     TProgDetails* ProgDetails = nullptr;
+    // The segment inspector, created when first asked for; owned by this window.
+    TSegmentInspector* Inspector = nullptr;
 
     // Hands the help file to the desktop; replaceable so tests start no viewer.
     std::function<void(const QUrl&)> OpenHelpFile;
@@ -80,6 +85,7 @@ public:
     void Exit1Click();
     void About1Click();
     void TavrelHelpfile1Click();
+    void Inspectsegments1Click();
 
     // The client area below the menu bar that every position is measured in.
     static constexpr int ClientWidth = 531;

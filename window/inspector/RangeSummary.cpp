@@ -1,0 +1,86 @@
+#include "window/inspector/RangeSummary.h"
+
+#include "frames/Continuity.h"
+#include "frames/FrameTime.h"
+#include "frames/ProblemText.h"
+#include "frames/Record.h"
+#include "join/JoinPlan.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+namespace tavrel::inspector {
+
+namespace {
+
+// "2026-12-11" at the front of a formatted time.
+constexpr std::size_t DateLength = 10;
+
+std::string Segments(int count) {
+    return std::to_string(count) + (count == 1 ? " segment" : " segments");
+}
+
+} // namespace
+
+RangeSummary SummarizeRange(const std::vector<bool>& selected,
+                            const std::vector<SegmentRow>& rows) {
+    RangeSummary summary;
+    if (std::find(selected.begin(), selected.end(), true) == selected.end() ||
+        selected.size() != rows.size()) {
+        summary.line = "No segments selected";
+        return summary;
+    }
+    const JoinPlan range = SelectionRange(selected);
+    if (range.JoinCount < 2) {
+        summary.line = "1 segment selected; Join takes 2 to 6";
+        return summary;
+    }
+    summary.line = Segments(range.JoinCount);
+    std::vector<frames::SegmentReport> reports;
+    bool reading = false;
+    for (int i = range.FirstPosition; i <= range.LastPosition; ++i) {
+        const SegmentRow& row = rows[static_cast<std::size_t>(i)];
+        if (!row.read)
+            reading = true;
+        else if (!row.report)
+            summary.problems.push_back(row.name + ": " + row.error);
+        else
+            reports.push_back(*row.report);
+    }
+    if (reading) {
+        summary.line += ", reading...";
+        return summary;
+    }
+    if (!summary.problems.empty())
+        return summary;
+
+    std::optional<int> spacecraft;
+    std::optional<frames::UtcMillis> start;
+    std::optional<frames::UtcMillis> end;
+    for (const auto& report : reports) {
+        if (!spacecraft)
+            spacecraft = report.spacecraft;
+        if (report.firstTime)
+            start = start ? std::min(*start, *report.firstTime) : *report.firstTime;
+        if (report.lastTime)
+            end = end ? std::max(*end, *report.lastTime) : *report.lastTime;
+    }
+    if (spacecraft)
+        summary.line += ", " + frames::SpacecraftName(*spacecraft);
+    if (start && end) {
+        const std::string first = frames::FormatUtc(*start);
+        std::string last = frames::FormatUtc(*end);
+        // The date once when the run does not cross midnight.
+        if (first.size() > DateLength && last.compare(0, DateLength, first, 0, DateLength) == 0)
+            last.erase(0, DateLength + 1);
+        summary.line += ", " + first + " - " + last + " UTC";
+    }
+    const frames::Continuity continuity = frames::CheckContinuity(reports);
+    summary.problems = frames::DescribeProblems(reports, continuity);
+    if (summary.problems.empty())
+        summary.line += ", continuous";
+    return summary;
+}
+
+} // namespace tavrel::inspector

@@ -1,0 +1,438 @@
+#include "window/inspector/SegmentInspector.h"
+
+#include "window/MainForm.h"
+
+#include "join/JoinPlan.h"
+#include "toolkit/CenterOnScreen.h"
+#include "toolkit/FileListBox.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/Guard.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace tavrel {
+
+namespace {
+
+QString Decoded(const std::string& text) {
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
+
+QLabel* MakeLine(QWidget* parent, const QString& accessibleName) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAccessibleName(accessibleName);
+    return label;
+}
+
+void SetTextColor(QWidget* widget, const QColor& color) {
+    // A palette set anew draws the widget again, even in the same colours.
+    if (widget->palette().color(QPalette::WindowText) == color)
+        return;
+    QPalette colors = widget->palette();
+    colors.setColor(QPalette::WindowText, color);
+    widget->setPalette(colors);
+}
+
+const QColor ProblemColor(192, 0, 0);
+
+} // namespace
+
+TSegmentInspector::TSegmentInspector(TMainForm& mainForm) : QDialog(&mainForm), form_(mainForm) {
+    setWindowTitle(QStringLiteral("Segment inspector"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinMaxButtonsHint);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setModal(false);
+    setSizeGripEnabled(true);
+    setFont(WindowFont(QStringLiteral("MS Sans Serif"), 11));
+    setAccessibleName(QStringLiteral("Segment inspector"));
+    CreateComponents();
+
+    queue_.OnReport = [this](const inspector::SegmentResult& result) {
+        Guarded([&] { ShowReport(result); });
+    };
+    queue_.OnPicture = [this](const inspector::PictureResult& result) {
+        Guarded([&] { ShowPicture(result); });
+    };
+    queue_.OnIdle = [this] { Guarded([this] { ShowBusy(); }); };
+    resize(900, 700);
+}
+
+TSegmentInspector::~TSegmentInspector() {
+    StopFollowing();
+    queue_.Cancel();
+    Segments->setModel(nullptr);
+    sorted_->setSourceModel(nullptr);
+}
+
+void TSegmentInspector::CreateComponents() {
+    auto* layout = new QVBoxLayout(this);
+
+    FolderLine = MakeLine(this, QStringLiteral("Folder"));
+    layout->addWidget(FolderLine);
+
+    sorted_ = new QSortFilterProxyModel(this);
+    sorted_->setSourceModel(&table_);
+    sorted_->setSortRole(inspector::SegmentTable::SortRole);
+    sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
+    Segments = new QTableView(this);
+    Segments->setModel(sorted_);
+    Segments->setSortingEnabled(true);
+    Segments->sortByColumn(-1, Qt::AscendingOrder); // listing order until a header is clicked
+    Segments->setSelectionMode(QAbstractItemView::NoSelection);
+    Segments->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Segments->verticalHeader()->hide();
+    Segments->verticalHeader()->setDefaultSectionSize(18);
+    Segments->horizontalHeader()->setStretchLastSection(true);
+    Segments->setAccessibleName(QStringLiteral("Segments of the folder"));
+    const int widths[] = {58, 200, 56, 84, 72, 128, 128, 72};
+    for (int column = 0; column < static_cast<int>(std::size(widths)); ++column)
+        Segments->setColumnWidth(column, widths[column]);
+    layout->addWidget(Segments, 3);
+
+    auto* readingRow = new QHBoxLayout;
+    ReadingLine = MakeLine(this, QStringLiteral("Reading"));
+    ReadingLine->setWordWrap(false);
+    // Its text changes with every report: the window is not laid out again for it.
+    ReadingLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    readingRow->addWidget(ReadingLine, 1);
+    Busy = new QProgressBar(this);
+    Busy->setRange(0, 0);
+    Busy->setTextVisible(false);
+    Busy->setMaximumWidth(160);
+    Busy->setAccessibleName(QStringLiteral("Reading segments"));
+    // Shown and hidden often: its place stays, so the window is not laid out again.
+    QSizePolicy keepPlace = Busy->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    Busy->setSizePolicy(keepPlace);
+    Busy->hide();
+    readingRow->addWidget(Busy);
+    layout->addLayout(readingRow);
+
+    RangeLine = MakeLine(this, QStringLiteral("Join range"));
+    QFont bold = RangeLine->font();
+    bold.setBold(true);
+    RangeLine->setFont(bold);
+    layout->addWidget(RangeLine);
+    RangeProblems = MakeLine(this, QStringLiteral("Problems of the join range"));
+    SetTextColor(RangeProblems, ProblemColor);
+    RangeProblems->hide();
+    layout->addWidget(RangeProblems);
+
+    auto* pictureRow = new QHBoxLayout;
+    auto* channelLabel = new QLabel(QStringLiteral("&Channel:"), this);
+    Channel = new QComboBox(this);
+    for (int channel = 1; channel <= 5; ++channel)
+        Channel->addItem(QString::number(channel));
+    Channel->setCurrentIndex(DefaultChannel - 1);
+    Channel->setAccessibleName(QStringLiteral("Quick-look channel"));
+    channelLabel->setBuddy(Channel);
+    pictureRow->addWidget(channelLabel);
+    pictureRow->addWidget(Channel);
+    QuickLookLine = MakeLine(this, QStringLiteral("Quick-look segment"));
+    QuickLookLine->setWordWrap(false);
+    QuickLookLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pictureRow->addWidget(QuickLookLine, 1);
+    layout->addLayout(pictureRow);
+
+    QuickLook = new QLabel;
+    QuickLook->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QuickLook->setAccessibleName(QStringLiteral("Quick-look"));
+    QuickLookArea = new QScrollArea(this);
+    QuickLookArea->setWidget(QuickLook); // the area owns the picture
+    QuickLookArea->setWidgetResizable(false);
+    QuickLookArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QuickLookArea->setAccessibleName(QStringLiteral("Quick-look area"));
+    layout->addWidget(QuickLookArea, 4);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    CloseButton = new QPushButton(QStringLiteral("&Close"), this);
+    CloseButton->setAutoDefault(false);
+    CloseButton->setAccessibleName(QStringLiteral("Close"));
+    buttons->addWidget(CloseButton);
+    layout->addLayout(buttons);
+
+    connect(Channel, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { ChannelChange(); }); });
+    connect(CloseButton, &QPushButton::clicked, this, [this] { hide(); });
+    ShowRange();
+    AskPicture();
+}
+
+int TSegmentInspector::ChannelNumber() const {
+    return Channel->currentIndex() + 1;
+}
+
+void TSegmentInspector::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        // Beside the main window when the screen has room for it, else in the middle.
+        const QRect main = form_.frameGeometry();
+        const QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
+        const QRect room = screen ? screen->availableGeometry() : QRect();
+        const QRect beside(main.topRight() + QPoint(8, 0), frameGeometry().size());
+        if (room.contains(beside))
+            move(beside.topLeft());
+        else
+            CenterOnScreen(*this);
+    }
+    if (watching_.empty()) {
+        queue_.KeepAlive(true);
+        Follow();
+        Guarded([this] { ListingChanged(); });
+    }
+}
+
+void TSegmentInspector::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (isVisible())
+        return; // a spontaneous hide of a window that stays open
+    StopFollowing();
+    queue_.Cancel();
+    queue_.KeepAlive(false);
+    picturePath_.clear();
+    ShowBusy();
+}
+
+void TSegmentInspector::Follow() {
+    FileListBox* list = form_.File001;
+    const QAbstractItemModel* model = list->model();
+    const auto listing = [this] { ScheduleListing(); };
+    watching_.push_back(connect(model, &QAbstractItemModel::modelReset, this, listing));
+    watching_.push_back(connect(model, &QAbstractItemModel::rowsInserted, this, listing));
+    watching_.push_back(connect(model, &QAbstractItemModel::rowsRemoved, this, listing));
+    watching_.push_back(connect(model, &QAbstractItemModel::layoutChanged, this, listing));
+    const auto selection = [this] { Guarded([this] { SelectionChanged(); }); };
+    watching_.push_back(connect(list, &QListWidget::itemSelectionChanged, this, selection));
+    watching_.push_back(connect(list, &QListWidget::currentRowChanged, this, selection));
+    // The main window tears the list down before this window: its last signals, sent while
+    // it empties itself, must not reach code that reads it.
+    watching_.push_back(connect(list, &QObject::destroyed, this, [this] { StopFollowing(); }));
+}
+
+void TSegmentInspector::StopFollowing() {
+    for (const auto& connection : watching_)
+        disconnect(connection);
+    watching_.clear();
+}
+
+void TSegmentInspector::ScheduleListing() {
+    // Leaving a folder drops the work still queued for it at once.
+    if (form_.File001->Directory() != table_.Folder()) {
+        queue_.Cancel();
+        picturePath_.clear();
+    }
+    // A folder change clears the list, then fills it: take it in once, when it is done.
+    if (listingPending_)
+        return;
+    listingPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            listingPending_ = false;
+            if (!watching_.empty())
+                Guarded([this] { ListingChanged(); });
+        },
+        Qt::QueuedConnection);
+}
+
+bool TSegmentInspector::ListingCurrent() const {
+    return !listingPending_ && form_.File001->Directory() == table_.Folder() &&
+           form_.File001->Count() == table_.rowCount();
+}
+
+void TSegmentInspector::ListingChanged() {
+    const std::string& folder = form_.File001->Directory();
+    // Leaving a folder drops the work still queued for it.
+    if (folder != table_.Folder()) {
+        queue_.Cancel();
+        picturePath_.clear();
+    }
+    table_.SetListing(folder, form_.File001->Items());
+    Segments->resizeColumnToContents(inspector::SegmentTable::Name);
+    FolderLine->setText(QStringLiteral("Folder: ") + Decoded(folder));
+    std::vector<std::string> paths;
+    paths.reserve(table_.Rows().size());
+    for (std::size_t i = 0; i < table_.Rows().size(); ++i) {
+        const auto& row = table_.Rows()[i];
+        // What was read before shows at once; the file is checked for changes behind it.
+        if (!row.read)
+            if (auto known = queue_.Known(row.path))
+                table_.SetKnown(static_cast<int>(i), std::move(known));
+        paths.push_back(row.path);
+    }
+    queue_.Queue(paths, false);
+    SelectionChanged();
+}
+
+void TSegmentInspector::SelectionChanged() {
+    if (!ListingCurrent()) {
+        ScheduleListing();
+        return;
+    }
+    const std::vector<bool> selected = form_.File001->SelectedFlags();
+    table_.SetMarks(selected);
+    WatchJoinOutput(selected);
+    // The range is checked first, so a changed file in it is read again before the rest.
+    std::vector<std::string> first;
+    try {
+        const JoinPlan range = SelectionRange(selected);
+        for (int i = range.FirstPosition; i <= range.LastPosition; ++i)
+            first.push_back(table_.Rows()[static_cast<std::size_t>(i)].path);
+    } catch (const std::out_of_range&) {
+        // Nothing selected: no range.
+    }
+    // The picture first: the reader takes it before the checks of the range.
+    AskPicture();
+    if (!first.empty())
+        queue_.Queue(first, true);
+    ShowRange();
+    ShowBusy();
+}
+
+void TSegmentInspector::WatchJoinOutput(const std::vector<bool>& selected) {
+    // The file Join would write now is never read while it may be written.
+    std::string output;
+    try {
+        JoinPlan plan = SelectionRange(selected);
+        if (plan.JoinCount >= 2) {
+            std::vector<std::string> names;
+            names.reserve(table_.Rows().size());
+            for (const auto& row : table_.Rows())
+                names.push_back(row.name);
+            PlanJoin(plan, names, form_.Folders.DataFolder, form_.Folders.CombinedFolder);
+            output = plan.OutputPath;
+        }
+    } catch (const std::out_of_range&) {
+        // Nothing selected: nothing to be written.
+    }
+    if (output == written_)
+        return;
+    const std::string before = written_;
+    written_ = output;
+    queue_.SetWritten(output);
+    if (!before.empty() && table_.RowOf(before) >= 0)
+        queue_.Queue({before}, false);
+}
+
+void TSegmentInspector::ChannelChange() {
+    AskPicture();
+}
+
+void TSegmentInspector::AskPicture() {
+    const int current = form_.File001->ItemIndex();
+    if (form_.File001->FileName().empty() || current < 0 || current >= table_.rowCount() ||
+        !ListingCurrent()) {
+        picturePath_.clear();
+        ClearPicture();
+        SetTextColor(QuickLookLine, palette().color(QPalette::WindowText));
+        QuickLookLine->setText(
+            QStringLiteral("Click a segment in the main window to see its quick-look"));
+        return;
+    }
+    const auto& row = table_.Rows()[static_cast<std::size_t>(current)];
+    const int channel = ChannelNumber();
+    if (row.path != picturePath_ || channel != pictureChannel_) {
+        picturePath_ = row.path;
+        pictureChannel_ = channel;
+        SetTextColor(QuickLookLine, palette().color(QPalette::WindowText));
+        QuickLookLine->setText(Decoded(row.name) + QStringLiteral(", channel ") +
+                               QString::number(channel) + QStringLiteral(": drawing..."));
+    }
+    // Asked again even for the picture shown: a file that changed is drawn again.
+    queue_.RequestPicture(row.path, channel);
+}
+
+void TSegmentInspector::ShowPicture(const inspector::PictureResult& result) {
+    if (result.path != picturePath_ || result.channel != pictureChannel_ || !isVisible())
+        return;
+    const int row = table_.RowOf(result.path);
+    const QString name =
+        row >= 0 ? Decoded(table_.Rows()[static_cast<std::size_t>(row)].name) : QString();
+    const QString caption = name + QStringLiteral(", channel ") + QString::number(result.channel);
+    if (result.image.isNull()) {
+        ClearPicture();
+        SetTextColor(QuickLookLine, ProblemColor);
+        QuickLookLine->setText(
+            caption + QStringLiteral(": ") +
+            (result.error.empty() ? QStringLiteral("no picture") : Decoded(result.error)));
+        return;
+    }
+    // The same picture again (the file was checked and had not changed) is not drawn again.
+    if (result.image.cacheKey() != shownImage_) {
+        shownImage_ = result.image.cacheKey();
+        QuickLook->setPixmap(QPixmap::fromImage(result.image));
+        QuickLook->resize(result.image.size());
+    }
+    SetTextColor(QuickLookLine, palette().color(QPalette::WindowText));
+    QString lines = caption + QStringLiteral(", ") + QString::number(result.image.height()) +
+                    QStringLiteral(" lines");
+    if (result.markedLines > 0)
+        lines += QStringLiteral(", ") + QString::number(result.markedLines) +
+                 QStringLiteral(" marked in red (out of sync or bad time code)");
+    QuickLookLine->setText(lines);
+}
+
+void TSegmentInspector::ClearPicture() {
+    if (shownImage_ == 0)
+        return;
+    shownImage_ = 0;
+    QuickLook->clear();
+    QuickLook->resize(0, 0);
+}
+
+void TSegmentInspector::ShowReport(const inspector::SegmentResult& result) {
+    if (result.skipped)
+        table_.SetReport(result.path, nullptr, "not read while Join writes it");
+    else
+        table_.SetReport(result.path, result.report, result.error);
+    ShowRange();
+    ShowBusy();
+}
+
+void TSegmentInspector::ShowRange() {
+    const inspector::RangeSummary summary =
+        inspector::SummarizeRange(table_.Marks(), table_.Rows());
+    RangeLine->setText(Decoded(summary.line));
+    QStringList problems;
+    for (const auto& problem : summary.problems)
+        problems.push_back(Decoded(problem));
+    RangeProblems->setText(problems.join(QLatin1Char('\n')));
+    RangeProblems->setVisible(!problems.isEmpty());
+}
+
+void TSegmentInspector::ShowBusy() {
+    // Busy while segments are read; a quick-look says "drawing..." on its own line.
+    const int total = table_.rowCount();
+    const int unread = table_.Unread();
+    const bool working = queue_.Working() && isVisible() && unread > 0;
+    Busy->setVisible(working);
+    if (working)
+        ReadingLine->setText(
+            QStringLiteral("Reading segments: %1 of %2 read").arg(total - unread).arg(total));
+    else
+        ReadingLine->setText(total == 1 ? QStringLiteral("1 segment")
+                                        : QStringLiteral("%1 segments").arg(total));
+}
+
+} // namespace tavrel

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "window/inspector/RangeSummary.h"
+
+#include <QAbstractTableModel>
+
+#include <string>
+#include <vector>
+
+namespace tavrel::inspector {
+
+// The rows of the inspector's table: one per entry of the segment list, in listing order.
+class SegmentTable final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Marked, Name, Records, TrailingBytes, Spacecraft, Start, End, InSync, Problems };
+    static constexpr int ColumnCount = Problems + 1;
+    // Numbers sort as numbers, names without regard to case.
+    static constexpr int SortRole = Qt::UserRole;
+
+    explicit SegmentTable(QObject* parent = nullptr);
+
+    // Takes the listing of `folder`; rows of the same path keep what they had.
+    void SetListing(const std::string& folder, const std::vector<std::string>& names);
+    const std::string& Folder() const { return folder_; }
+    const std::vector<SegmentRow>& Rows() const { return rows_; }
+    // The row of `path`, or -1.
+    int RowOf(const std::string& path) const;
+
+    // A report came (or the file failed): the row of its path shows it.
+    void SetReport(const std::string& path, std::shared_ptr<const frames::SegmentReport> report,
+                   const std::string& error);
+    // A report known from before, shown until the file has been checked.
+    void SetKnown(int row, std::shared_ptr<const frames::SegmentReport> report);
+    // The rows selected in the segment list.
+    void SetMarks(const std::vector<bool>& marks);
+    const std::vector<bool>& Marks() const { return marks_; }
+    int Unread() const;
+
+    // The text of a cell, as shown.
+    QString Text(int row, int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QVariant SortValue(int row, int column) const;
+    int ProblemCount(const SegmentRow& row) const;
+    QString ProblemTip(const SegmentRow& row) const;
+
+    std::string folder_;
+    std::vector<SegmentRow> rows_;
+    std::vector<bool> marks_;
+};
+
+} // namespace tavrel::inspector
