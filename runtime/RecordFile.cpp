@@ -1,8 +1,11 @@
 #include "runtime/RecordFile.h"
 
+#include "runtime/FileSystem.h"
 #include "runtime/InOutError.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace tavrel {
@@ -17,30 +20,25 @@ RecordFile RecordFile::OpenRead(const std::string& path) {
 }
 
 RecordFile RecordFile::Create(const std::string& path) {
-    return RecordFile(FileHandle::Open(path, O_WRONLY | O_CREAT | O_TRUNC));
+    // A link at the path is replaced, never written through: what it points to may lie
+    // anywhere. O_NOFOLLOW refuses a link put back in the meantime.
+    struct stat st {};
+    if (IsUsablePath(path) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::unlink(path.c_str()) != 0)
+        ThrowLastError(path);
+    return RecordFile(FileHandle::Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW));
 }
 
-bool RecordFile::AtEnd() {
-    // The size is asked again only when the position reaches the last size seen, so a
-    // record costs no extra system call while a file that grew is still read to its end.
-    if (position_ < knownSize_)
+bool RecordFile::ReadRecord(void* buffer, std::size_t size) {
+    // The read itself is the end test: it sees the file's size as it is now, also when the
+    // file was cut or grew after it was opened, and costs no further system call. A regular
+    // file gives a short read only at its end, so a partial record is never read on.
+    const std::size_t got = file_.Read(buffer, size);
+    if (got == 0)
         return false;
-    knownSize_ = file_.Size();
-    return position_ >= knownSize_;
-}
-
-void RecordFile::ReadRecord(void* buffer, std::size_t size) {
-    auto* bytes = static_cast<char*>(buffer);
-    std::size_t got = 0;
-    while (got < size) {
-        const std::size_t n = file_.Read(bytes + got, size - got);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    position_ += static_cast<std::int64_t>(got);
     if (got < size)
         throw EInOutError(ErrorReadBeyondEnd);
+    return true;
 }
 
 void RecordFile::WriteRecord(const void* buffer, std::size_t size) {

@@ -14,12 +14,14 @@ class RecordFile final {
 public:
     // A folder is refused as "File access denied".
     static RecordFile OpenRead(const std::string& path);
-    // Creates the file, or empties an existing one.
+    // Creates the file, or empties an existing one. A symbolic link at the path, even one
+    // that leads nowhere, is removed and the file created in its place.
     static RecordFile Create(const std::string& path);
 
-    // True when the read position is at or beyond the file's size.
-    bool AtEnd();
-    void ReadRecord(void* buffer, std::size_t size);
+    // Reads the next record with one read: false when the read finds nothing left (the
+    // position is at or beyond the file's size as it is now), EInOutError 100 when it finds
+    // only part of a record.
+    bool ReadRecord(void* buffer, std::size_t size);
     // A record the disk takes only part of is cut off again, so that a failed write
     // leaves the file ending in whole records.
     void WriteRecord(const void* buffer, std::size_t size);
@@ -30,8 +32,7 @@ private:
     explicit RecordFile(FileHandle file) : file_(std::move(file)) {}
 
     FileHandle file_;
-    std::int64_t position_ = 0; // bytes read, or bytes of whole records written
-    std::int64_t knownSize_ = -1;
+    std::int64_t position_ = 0; // bytes of whole records written
 };
 
 } // namespace tavrel

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace tavrel {
 
@@ -54,20 +56,60 @@ private:
     std::string path_;
 };
 
+// Gives the new file the mode of the file it replaces, and its owner where the process may
+// (only root may give a file away; anyone may keep their own). False when the mode fails.
+bool TakeOverAttributes(int fd, const struct stat& replaced) {
+    (void)!::fchown(fd, replaced.st_uid, replaced.st_gid);
+    return ::fchmod(fd, replaced.st_mode & 07777) == 0;
+}
+
 // Creates a new file with a unique hidden name beside `path`. The mode 0666 lets the
-// umask decide, as for any file the user creates.
-FileHandle CreateUnique(const std::string& path, std::string& tempPath) {
+// umask decide, as for any file the user creates; a file replaced passes its own on.
+FileHandle CreateUnique(const std::string& path, std::string& tempPath,
+                        const struct stat* replaced) {
     std::random_device random;
     const std::string prefix = FolderPart(path) + "." + NamePart(path) + ".";
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         tempPath = prefix + RandomSuffix(random);
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
+        if (fd >= 0) {
+            if (replaced != nullptr && !TakeOverAttributes(fd, *replaced)) {
+                const int error = errno;
+                ::close(fd);
+                ::unlink(tempPath.c_str());
+                throw InOutErrorFromErrno(error, path);
+            }
             return {fd, path};
+        }
         if (errno != EEXIST && errno != EINTR)
             ThrowLastError(path);
     }
     ThrowLastError(path);
+}
+
+// Follows symbolic links from `path` to the file they lead to, which need not exist yet,
+// so that a save replaces that file and keeps the links.
+std::string FollowLinks(std::string path) {
+    // As many links as the system itself follows before it gives up.
+    constexpr int MaxLinks = 40;
+    for (int hop = 0; hop <= MaxLinks; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        for (;;) {
+            const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+            if (n < 0)
+                ThrowLastError(path);
+            if (static_cast<std::size_t>(n) < target.size()) {
+                const std::string next(target.data(), static_cast<std::size_t>(n));
+                path = !next.empty() && next.front() == '/' ? next : FolderPart(path) + next;
+                break;
+            }
+            target.resize(target.size() * 2); // the link changed meanwhile
+        }
+    }
+    throw InOutErrorFromErrno(ELOOP, path);
 }
 
 // Makes the rename itself durable. The new file is already in place, so a folder that
@@ -83,11 +125,14 @@ void SyncFolder(const std::string& folder) {
 
 } // namespace
 
-void ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
-    if (!IsUsablePath(path))
+void ReplaceFileAtomically(const std::string& linkOrPath, const std::string& bytes) {
+    if (!IsUsablePath(linkOrPath))
         throw EInOutError(ErrorInvalidFilename);
+    const std::string path = FollowLinks(linkOrPath);
+    struct stat replaced {};
+    const bool replacesFile = ::stat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
     std::string tempPath;
-    FileHandle file = CreateUnique(path, tempPath);
+    FileHandle file = CreateUnique(path, tempPath, replacesFile ? &replaced : nullptr);
     TemporaryName temporary(std::move(tempPath));
     file.WriteAll(bytes);
     file.Sync();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/MountInfo.h"
+
 #include <QColor>
 #include <QComboBox>
 
@@ -10,25 +12,6 @@
 namespace tavrel {
 
 class DirectoryListBox;
-
-// A mounted volume a user would browse.
-struct Volume {
-    std::string MountPath;
-    std::string Name;   // the volume's label, or empty
-    std::string Device; // the mount's source, such as /dev/sda1
-
-    bool operator==(const Volume&) const = default;
-};
-
-// The volumes in the text of /proc/self/mountinfo: real file systems only (no pseudo file
-// systems, nothing under /proc, /sys, /dev or /run), "/" always first, the rest sorted by
-// mount path. Names are left empty.
-std::vector<Volume> VolumesFromMountInfo(const std::string& mountInfo);
-// Names each volume after the label whose link in `byLabelFolder` leads to its device.
-void AddVolumeLabels(std::vector<Volume>& volumes,
-                     const std::string& byLabelFolder = "/dev/disk/by-label");
-// This machine's volumes that hold something (empty ones left out), with their labels.
-std::vector<Volume> MountedVolumes();
 
 // The drive selector: lists the volumes, starts on the working directory's, and moves the
 // folder list to a chosen volume's current folder (the last folder entered on it this

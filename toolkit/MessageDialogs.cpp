@@ -4,6 +4,7 @@
 #include "toolkit/ErrorBox.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -11,11 +12,33 @@ namespace tavrel {
 
 namespace {
 
-// Modal, centred on the screen rather than on the window.
+// Centres a message box again as it is shown and whenever its size changes while shown:
+// the box lays itself out only as it is shown, and may settle once more after that. The user
+// cannot resize a message box, so every such change is the box's own.
+class FinalSizeCentring final : public QObject {
+public:
+    explicit FinalSizeCentring(QMessageBox& box) : QObject(&box), box_(box) {
+        box.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool sized = event->type() == QEvent::Show || event->type() == QEvent::Resize;
+        if (watched == &box_ && sized && box_.isVisible())
+            CenterOnScreen(box_);
+        return false;
+    }
+
+private:
+    QMessageBox& box_;
+};
+
+// Modal, centred on the screen rather than on the window, by its final size.
 int Run(QMessageBox& box) {
     box.setWindowModality(Qt::ApplicationModal);
     box.adjustSize();
     CenterOnScreen(box);
+    new FinalSizeCentring(box); // owned by the box
     return box.exec();
 }
 

@@ -7,13 +7,14 @@
 #include "toolkit/MessageDialogs.h"
 #include "toolkit/ProgressBar.h"
 
-#include "runtime/FileSystem.h"
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <string>
+#include <vector>
 
 namespace tavrel {
 
@@ -24,7 +25,22 @@ const char* const OverwriteQuestion = "File exists - Overwrite? (Y/N)";
 } // namespace
 
 void TMainForm::JoinUpClick() {
+    // A click delivered by the join's own pass through the messages, or while one of its
+    // dialogs is open, would start a second join inside this one.
+    if (joinRunning_)
+        return;
+    joinRunning_ = true;
+    const struct JoinEnd {
+        bool& running;
+        ~JoinEnd() { running = false; }
+    } joinEnd{joinRunning_};
+
     done->clear();
+    // The join works on the window as it stood when Join was pressed: the pass below may
+    // deliver a double-click that lists another folder and moves the data folder.
+    const std::vector<std::string> names = File001->Items();
+    const std::string dataFolder = Folders.DataFolder;
+    const std::string combinedFolder = Folders.CombinedFolder;
     JoinPlan plan = SelectionRange(File001->SelectedFlags());
     fselect->setText(QString::number(plan.JoinCount) + QStringLiteral(" files selected"));
     if (plan.JoinCount == 1) {
@@ -34,13 +50,12 @@ void TMainForm::JoinUpClick() {
     // Let the count show before the copy holds the window.
     QCoreApplication::processEvents();
 
-    const std::vector<std::string> names = File001->Items();
     templist->clear();
-    for (const auto& candidate : CandidateList(names, Folders.DataFolder))
+    for (const auto& candidate : CandidateList(names, dataFolder))
         templist->addItem(QFile::decodeName(candidate.c_str()));
-    PlanJoin(plan, names, Folders.DataFolder, Folders.CombinedFolder);
+    PlanJoin(plan, names, dataFolder, combinedFolder);
 
-    if (FileExists(plan.OutputPath) && !AskConfirmation(QString::fromLatin1(OverwriteQuestion))) {
+    if (OutputExists(plan.OutputPath) && !AskConfirmation(QString::fromLatin1(OverwriteQuestion))) {
         fselect->clear();
         File001->ClearSelection();
         return;

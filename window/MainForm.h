@@ -90,6 +90,8 @@ private:
     void CreateMenus();
     void ConnectHandlers();
     void SetBrowserColor(const QColor& color);
+
+    bool joinRunning_ = false; // a join is between its first step and its last
 };
 
 } // namespace tavrel

@@ -3,10 +3,12 @@
 # xdotool for the mouse and the keyboard: enters the data folder, joins a run of segments, places
 # the Combined folder, joins into it, answers the overwrite question and exits. Checks the files
 # the program writes byte for byte and what the window shows in screenshots (ImageMagick).
+# Then starts it again under a window manager (openbox) and checks that the main window, the
+# about box and a message box are centred by the frames the window manager gives them.
 #
 #   run-e2e.sh <tavrel executable>
 #
-# Exits 77 (skipped) when Xvfb, xdotool or ImageMagick is missing. On failure, or always with
+# Exits 77 (skipped) when Xvfb, xdotool, xwininfo, xprop, openbox or ImageMagick is missing. On failure, or always with
 # TAVREL_E2E_KEEP=1, the work folder with a screenshot of every step and the program's output is
 # kept and its path printed.
 set -uo pipefail
@@ -15,7 +17,7 @@ if (($# != 1)) || [[ ! -x $1 ]]; then
     echo "usage: run-e2e.sh <tavrel executable>" >&2
     exit 2
 fi
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb xdotool xwininfo xprop openbox import convert; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed"
         exit 77
@@ -47,6 +49,7 @@ chmod 700 "$work/runtime"
 
 xvfbPid=""
 programPid=""
+openboxPid=""
 passed=0
 step=0
 
@@ -57,6 +60,10 @@ cleanup() {
     if [[ -n $programPid ]] && kill -0 "$programPid" 2>/dev/null; then
         kill "$programPid" 2>/dev/null
         wait "$programPid" 2>/dev/null
+    fi
+    if [[ -n $openboxPid ]] && kill -0 "$openboxPid" 2>/dev/null; then
+        kill "$openboxPid" 2>/dev/null
+        wait "$openboxPid" 2>/dev/null
     fi
     if [[ -n $xvfbPid ]] && kill -0 "$xvfbPid" 2>/dev/null; then
         kill "$xvfbPid" 2>/dev/null
@@ -152,7 +159,10 @@ answerDialog() {
     poll "$Patience" findWindow "$1" >/dev/null || fail "no dialog captioned '$1' appeared"
     dialog=$(findWindow "$1")
     shot "dialog-$1"
-    xdotool windowfocus --sync "$dialog" key "$2" || fail "cannot answer the dialog '$1'"
+    # A window manager hands the focus over itself when asked to activate a window.
+    local focus=windowfocus
+    [[ -n $openboxPid ]] && focus=windowactivate
+    xdotool $focus --sync "$dialog" key "$2" || fail "cannot answer the dialog '$1'"
     poll "$Patience" noWindow "$1" || fail "the dialog '$1' did not close"
 }
 
@@ -184,8 +194,43 @@ readonly SaveFolderX=$((4 + 168 + 61)) SaveFolderY=$((0 + 213 + 12))
 # geometryField <name> <output of getwindowgeometry --shell>
 geometryField() { sed -n "s/^$1=//p" <<<"$2"; }
 
+# frameOf <window id>: "x y width height" of the window's outer frame on the screen: the window
+# itself grown by the frame extents its window manager reports (none without one).
+frameOf() {
+    local info x y w h l=0 r=0 t=0 b=0 extents
+    info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+    x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/^[^=]*= *//p')
+    [[ -n $extents ]] && IFS=', ' read -r l r t b <<<"$extents"
+    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+# centredByFrame <window id>: the frame's top-left is (screen - frame) / 2 on each axis.
+centredByFrame() {
+    local fx fy fw fh
+    read -r fx fy fw fh <<<"$(frameOf "$1")" || return 1
+    [[ -n $fh ]] && ((fx == (ScreenWidth - fw) / 2 && fy == (ScreenHeight - fh) / 2))
+}
+# expectCentred <window id> <what>: waits for the window to sit centred by its frame.
+expectCentred() {
+    poll "$Patience" centredByFrame "$1" ||
+        fail "$2 is not centred by its frame: x y width height = $(frameOf "$1")"
+    say "$2 centred by its frame: x y width height = $(frameOf "$1")"
+}
+# framed <window id>: the window manager has put a frame around it.
+framed() { [[ -n $(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/^[^=]*= *//p') ]]; }
+
+# waitForDialog <caption>: the id of the dialog once it shows.
+waitForDialog() {
+    poll "$Patience" findWindow "$1" >/dev/null || fail "no window captioned '$1' appeared"
+    findWindow "$1"
+}
+
 openFileMenu() {
-    xdotool mousemove --sync $((windowX + 20)) $((windowY + menuHeight / 2)) click 1
+    # No --sync: the pointer may be there already, and --sync would wait for it to move.
+    xdotool mousemove $((windowX + 20)) $((windowY + menuHeight / 2)) sleep 0.2 click 1
     poll "$Patience" menuShown || fail "the File menu did not open"
 }
 # The menu is a window of the program's own just below the menu bar.
@@ -253,8 +298,9 @@ title=$(xdotool getwindowname "$mainWindow")
     fail "window caption: '$title'"
 ((windowWIDTH == ClientWidth && menuHeight > 0 && menuHeight < 60)) ||
     fail "window size ${windowWIDTH}x$windowHEIGHT"
-((windowX == (ScreenWidth - windowWIDTH) / 2 && windowY == (ScreenHeight - windowHEIGHT) / 2)) ||
-    fail "window not centred: at $windowX,$windowY, size ${windowWIDTH}x$windowHEIGHT"
+# With no window manager the frame is the window itself.
+framed "$mainWindow" && fail "a frame without a window manager"
+expectCentred "$mainWindow" "the main window"
 [[ ! -e $start/tavr.loc ]] || fail "tavr.loc written at start-up"
 
 # The folder list shows "/", each level of the start folder, then its sub-folder "data".
@@ -303,7 +349,9 @@ click $SaveFolderX $SaveFolderY
 base=$(basename "$program")
 base=${base%%.*}
 rest=${base:1}
-answerDialog "${base:0:1}${rest,,}" Return
+appTitle="${base:0:1}${rest,,}"
+expectCentred "$(waitForDialog "$appTitle")" "the message box"
+answerDialog "$appTitle" Return
 [[ -d $start/Combined ]] || fail "Confirm Save Folder did not create $start/Combined"
 printf '%s\r\n%s\r\n' "$data" "$start/Combined" >"$work/expected.loc"
 locationIs || fail "Confirm Save Folder did not store the Combined folder in tavr.loc"
@@ -330,6 +378,26 @@ poll "$Patience" joinedIs "$start/Combined/$joined" "$work/expected-2.hpt" ||
     fail "answering Yes did not replace the combined file"
 say "replaced the combined file after the overwrite question"
 
+# Help > About shows the about box, centred when the program started.
+openAbout() {
+    openFileMenu
+    xdotool key Right Return
+}
+# closeAbout <window id>: clicks its Close button (128, 150; 40 x 20 in its client area).
+closeAbout() {
+    local info x y
+    info=$(xwininfo -id "$1")
+    x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    xdotool mousemove --sync $((x + 148)) $((y + 160)) click 1
+    poll "$Patience" noWindow ProgDetails || fail "the Close button did not close the about box"
+}
+openAbout
+aboutBox=$(waitForDialog ProgDetails)
+expectCentred "$aboutBox" "the about box"
+shot about
+closeAbout "$aboutBox"
+
 # File > Exit saves both folders and ends the program. The file goes first, so that only Exit
 # can have written what is found afterwards.
 rm "$start/tavr.loc"
@@ -343,5 +411,48 @@ programPid=""
 ((status == 0)) || fail "the program ended with status $status"
 locationIs || fail "tavr.loc after Exit: $(od -c "$start/tavr.loc" | head -n 5)"
 
+say "exited, tavr.loc holds both folders"
+
+# The same placements under a window manager, which frames each window once it is mapped.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+openboxPid=$!
+wmRuns() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+poll "$Patience" wmRuns || fail "openbox did not start: $(cat "$work/openbox.log")"
+rm -rf "$start/Combined" "$start/tavr.loc"
+(cd "$start" && exec "$program") >>"$work/program.log" 2>&1 &
+programPid=$!
+mainWindow=$(timeout $((2 * Patience)) \
+    xdotool search --sync --onlyvisible --name "Tavrel and Thumbnail Viewer" | head -n 1)
+[[ -n $mainWindow ]] || fail "the main window did not appear under openbox"
+poll "$Patience" framed "$mainWindow" || fail "openbox did not frame the main window"
+expectCentred "$mainWindow" "under openbox, the main window"
+info=$(xwininfo -id "$mainWindow")
+windowX=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+windowY=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+shot openbox-start
+
+openAbout
+aboutBox=$(waitForDialog ProgDetails)
+poll "$Patience" framed "$aboutBox" || fail "openbox did not frame the about box"
+expectCentred "$aboutBox" "under openbox, the about box"
+shot openbox-about
+closeAbout "$aboutBox"
+
+# File > Review Data folders shows the plain message box.
+openFileMenu
+xdotool key Down Down Return
+messageBox=$(waitForDialog "$appTitle")
+poll "$Patience" framed "$messageBox" || fail "openbox did not frame the message box"
+expectCentred "$messageBox" "under openbox, the message box"
+shot openbox-message
+answerDialog "$appTitle" Return
+openFileMenu
+xdotool key x
+poll "$Patience" programEnded || fail "File > Exit did not end the program under openbox"
+wait "$programPid"
+status=$?
+programPid=""
+((status == 0)) || fail "the program ended with status $status under openbox"
+
 passed=1
-say "PASS: exited, tavr.loc holds both folders"
+say "PASS"

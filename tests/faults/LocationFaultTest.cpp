@@ -180,8 +180,11 @@ void LocationFaultTest::unreadableLocationFile() {
     QCOMPARE(form.Folders.CombinedFolder, start.Path());
     QCOMPARE(QString::fromStdString(before.ChangesIn(FolderSnapshot(start.Path()))), QString());
 
-    // The program goes on: the next folder change writes a new file in its place.
+    // The program goes on: the next folder change writes a new file in its place, which
+    // keeps the mode the user gave the old one.
     QCOMPARE(EnterFolder(form, data), QStringList());
+    QCOMPARE(fs::status(location).permissions(), fs::perms::owner_write);
+    fs::permissions(location, fs::perms::owner_read | fs::perms::owner_write);
     QCOMPARE(ReadFile(location), Stored(data, start.Path()));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace tavrel {
@@ -111,6 +112,39 @@ TEST_F(CopierTest, PartialRecordEndsTheCopyAfterTheWholeOnes) {
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
 }
 
+// An input cut while it is copied: the copy goes by the size the file has now.
+struct CutCase {
+    const char* name;
+    std::size_t cutTo; // bytes of a.hpt left after its first record is written
+    int code;          // 0: the copy ends normally
+};
+
+TEST_F(CopierTest, InputCutDuringTheCopyEndsWhereItsSizeNowEnds) {
+    const CutCase cases[] = {
+        {"to the record just read", Record, 0},
+        {"to nothing", 0, 0},
+        {"to the record read and part of the next", Record + 5, 100},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string a = Segment("a.hpt", 3);
+        const std::string b = Segment("b.hpt", 2);
+        const JoinPlan plan = PlanFor({"a.hpt", "b.hpt"});
+        bool cut = false;
+        int code = 0;
+        try {
+            CopySegments(plan, [&](int) {
+                if (!std::exchange(cut, true))
+                    std::filesystem::resize_file(plan.JoinInputs[0], row.cutTo);
+            });
+        } catch (const EInOutError& error) {
+            code = error.ErrorCode();
+        }
+        EXPECT_EQ(code, row.code);
+        EXPECT_TRUE(ReadFile(plan.OutputPath) == a.substr(0, Record) + (code == 0 ? b : ""));
+    }
+}
+
 TEST_F(CopierTest, EmptyInputAddsNothing) {
     const std::string a = Segment("a.hpt", 2);
     Segment("empty.hpt", 0);
@@ -164,6 +198,45 @@ TEST_F(CopierTest, ExistingOutputIsReplaced) {
     test::WriteFile(plan.OutputPath, std::string(5 * Record + 7, 'o'));
     CopySegments(plan, {});
     EXPECT_TRUE(ReadFile(plan.OutputPath) == a + b);
+}
+
+TEST_F(CopierTest, LinkAtTheOutputIsReplacedNotWrittenThrough) {
+    const std::string a = Segment("a.hpt", 1);
+    const std::string b = Segment("b.hpt", 1);
+    const test::TempDir elsewhere;
+    const std::string kept = elsewhere.File("kept.hpt");
+    test::WriteFile(kept, "keep me");
+    struct LinkCase {
+        const char* name;
+        std::string target;
+    };
+    const LinkCase cases[] = {
+        {"to a file elsewhere", kept},
+        {"leading nowhere", elsewhere.File("nowhere.hpt")},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const JoinPlan plan = PlanFor({"a.hpt", "b.hpt"});
+        std::filesystem::remove(plan.OutputPath);
+        std::filesystem::create_symlink(row.target, plan.OutputPath);
+        EXPECT_TRUE(OutputExists(plan.OutputPath));
+
+        CopySegments(plan, {});
+        EXPECT_FALSE(std::filesystem::is_symlink(plan.OutputPath));
+        EXPECT_TRUE(ReadFile(plan.OutputPath) == a + b);
+        EXPECT_EQ(ReadFile(kept), "keep me");
+        EXPECT_FALSE(std::filesystem::exists(elsewhere.File("nowhere.hpt")));
+    }
+}
+
+TEST_F(CopierTest, OutputExistsForFilesAndLinksButNotFolders) {
+    test::WriteFile(dir.File("file"), "x");
+    std::filesystem::create_directory(dir.File("folder"));
+    std::filesystem::create_directory_symlink(dir.File("folder"), dir.File("link-to-folder"));
+    EXPECT_TRUE(OutputExists(dir.File("file")));
+    EXPECT_TRUE(OutputExists(dir.File("link-to-folder")));
+    EXPECT_FALSE(OutputExists(dir.File("folder")));
+    EXPECT_FALSE(OutputExists(dir.File("missing")));
 }
 
 TEST_F(CopierTest, ReadOnlyInputsAreCopied) {

@@ -11,6 +11,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace tavrel {
 namespace {
@@ -80,18 +82,81 @@ TEST(SaveLocationsTest, ReplacesALongerFileWhole) {
     EXPECT_EQ(FolderEntries(dir.Path()), OnlyTheFile);
 }
 
-TEST(SaveLocationsTest, FileGetsTheUsualModeForTheUmask) {
+TEST(SaveLocationsTest, NewFileGetsTheUsualModeForTheUmask) {
     test::TempDir dir;
     const FolderState folders = StartFolders(dir.Path());
-    for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{077}}) {
-        SCOPED_TRACE(mask);
-        const mode_t previous = ::umask(mask);
+    const mode_t previous = ::umask(027);
+    SaveLocations(folders);
+    ::umask(previous);
+    struct stat st {};
+    ASSERT_EQ(::stat(LocationFilePath(folders).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// What lies at tavr.loc before the save, and where the saved bytes must end up.
+struct KeptCase {
+    const char* name;
+    mode_t mode;       // of the file replaced; 0 when there is none
+    const char* link;  // tavr.loc is a link to this, relative to the other folder; or null
+    bool linkAbsolute; // the link holds the full path rather than a relative one
+};
+
+TEST(SaveLocationsTest, KeepsTheModeAndTheLinksOfWhatItReplaces) {
+    const KeptCase cases[] = {
+        {"file of mode 0600", 0600, nullptr, false},
+        {"file of mode 0640", 0640, nullptr, false},
+        {"link into another folder", 0604, "real.loc", true},
+        {"relative link into another folder", 0600, "real.loc", false},
+        {"link that leads nowhere", 0, "missing.loc", true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        test::TempDir home;
+        test::TempDir other;
+        FolderState folders = StartFolders(home.Path());
+        const std::string location = LocationFilePath(folders);
+        const std::string target = row.link != nullptr ? other.File(row.link) : location;
+        if (row.mode != 0) {
+            test::WriteFile(target, "/old\r\n/old\r\n");
+            ASSERT_EQ(::chmod(target.c_str(), row.mode), 0);
+        }
+        if (row.link != nullptr) {
+            const std::string relative =
+                "../" + std::filesystem::path(other.Path()).filename().string() + "/" + row.link;
+            std::filesystem::create_symlink(row.linkAbsolute ? target : relative, location);
+        }
+        folders.DataFolder = "/d";
+        folders.CombinedFolder = "/c";
+        const mode_t previous = ::umask(022);
         SaveLocations(folders);
         ::umask(previous);
+
+        EXPECT_EQ(test::ReadFile(target), "/d\r\n/c\r\n");
         struct stat st {};
-        ASSERT_EQ(::stat(LocationFilePath(folders).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, row.mode != 0 ? row.mode : 0644u);
+        EXPECT_EQ(std::filesystem::is_symlink(location), row.link != nullptr);
+        // Nothing is left beside either file.
+        EXPECT_EQ(FolderEntries(home.Path()), OnlyTheFile);
+        if (row.link != nullptr) {
+            EXPECT_EQ(FolderEntries(other.Path()), std::vector<std::string>{row.link});
+        }
     }
+}
+
+// Root may hand the file back to its owner; another user keeps their own file.
+TEST(SaveLocationsTest, KeepsTheOwnerOfTheFileItReplaces) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    test::TempDir dir;
+    FolderState folders = StartFolders(dir.Path());
+    test::WriteFile(LocationFilePath(folders), "/old\r\n/old\r\n");
+    ASSERT_EQ(::chown(LocationFilePath(folders).c_str(), 65534, 65534), 0);
+    SaveLocations(folders);
+    struct stat st {};
+    ASSERT_EQ(::stat(LocationFilePath(folders).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
 }
 
 void ExpectSaveError(const FolderState& folders, int code, const std::string& message) {

@@ -547,66 +547,6 @@ private slots:
 
     // ---- drive selector ----
 
-    void volumesFromMountInfo_data() {
-        QTest::addColumn<QByteArray>("mountInfo");
-        QTest::addColumn<QStringList>("expected"); // mount path = device
-        QTest::newRow("desktop")
-            << QByteArray("21 27 0:20 / /proc rw,relatime - proc proc rw\n"
-                          "22 27 0:21 / /sys rw - sysfs sysfs rw\n"
-                          "23 27 0:6 / /dev rw - devtmpfs devtmpfs rw\n"
-                          "24 27 0:22 / /run rw shared:5 - tmpfs tmpfs rw\n"
-                          "27 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
-                          "31 22 0:28 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
-                          "40 27 8:3 / /home rw shared:30 - ext4 /dev/sda3 rw\n"
-                          "41 27 8:1 / /boot/efi rw - vfat /dev/sda1 rw\n"
-                          "42 27 0:40 / /tmp rw - tmpfs tmpfs rw\n"
-                          "43 27 7:0 / /snap/core/123 ro - squashfs /dev/loop0 ro\n"
-                          "44 27 8:17 / /media/u/USB\\040STICK rw - fuseblk /dev/sdb1 rw\n"
-                          "45 24 8:33 / /run/media/u/CARD rw - vfat /dev/sdc1 rw\n"
-                          "46 27 0:50 / /mnt/nas rw - nfs4 server:/export rw\n"
-                          "47 27 0:51 / /var/lib/docker/overlay2/x/merged rw - overlay "
-                          "overlay rw\n"
-                          "48 27 0:52 / /proc/sys/fs/binfmt_misc rw - binfmt_misc "
-                          "binfmt_misc rw\n")
-            << QStringList{"/=/dev/sda2", "/boot/efi=/dev/sda1", "/home=/dev/sda3",
-                           "/media/u/USB STICK=/dev/sdb1", "/mnt/nas=server:/export"};
-        QTest::newRow("container on an overlay")
-            << QByteArray("600 500 0:60 / / rw - overlay overlay rw,lowerdir=/a\n"
-                          "601 600 0:61 / /proc rw - proc proc rw\n"
-                          "602 600 254:0 /srv/data /data rw shared:1 master:2 - ext4 "
-                          "/dev/vda rw\n")
-            << QStringList{"/=overlay", "/data=/dev/vda"};
-        QTest::newRow("no root line") << QByteArray("40 27 8:3 / /home rw - ext4 /dev/sda3 rw\n")
-                                      << QStringList{"/=", "/home=/dev/sda3"};
-        QTest::newRow("later mounts hide earlier ones")
-            << QByteArray("1 0 8:1 / /mnt/x rw - ext4 /dev/a rw\n"
-                          "2 0 0:2 / /mnt/x rw - tmpfs tmpfs rw\n"
-                          "3 0 8:3 / /mnt/y rw - ext4 /dev/b rw\n"
-                          "4 0 8:4 / /mnt/y rw - xfs /dev/c rw\n")
-            << QStringList{"/=", "/mnt/y=/dev/c"};
-        QTest::newRow("escapes")
-            << QByteArray("1 0 8:1 / /mnt/a\\134b\\011c rw - ext4 /dev/disk\\040one rw\n")
-            << QStringList{"/=", "/mnt/a\\b\tc=/dev/disk one"};
-        QTest::newRow("broken lines ignored")
-            << QByteArray("garbage\n\n1 0 8:1 / /mnt/a rw ext4 /dev/a rw\n"
-                          "2 0 8:1 / /mnt/b rw -\n"
-                          "3 0 8:1 / relative rw - ext4 /dev/r rw\n"
-                          "4 0 8:1 / /mnt/c rw - ext4 /dev/c rw")
-            << QStringList{"/=", "/mnt/c=/dev/c"};
-        QTest::newRow("empty") << QByteArray() << QStringList{"/="};
-    }
-
-    void volumesFromMountInfo() {
-        QFETCH(QByteArray, mountInfo);
-        QFETCH(QStringList, expected);
-        QStringList found;
-        for (const Volume& volume : tavrel::VolumesFromMountInfo(Str(mountInfo))) {
-            QVERIFY(volume.Name.empty());
-            found.append(QString::fromStdString(volume.MountPath + "=" + volume.Device));
-        }
-        QCOMPARE(found, expected);
-    }
-
     void volumesAreNamedByTheirLabels() {
         MakeDir(In("by-label"));
         WriteFile(In("sdb1"), "");
@@ -614,11 +554,11 @@ private slots:
         MakeLink("../sdb1", In("by-label/DATA\\x20DISK"));
         MakeLink("/nonexistent", In("by-label/OTHER"));
         MakeLink("sdb1", In("by-uuid-1234"));
-        std::vector<Volume> volumes{{"/", "", In("sda1")},
-                                    {"/media/data", "", In("sdb1")},
-                                    {"/media/alias", "", In("by-uuid-1234")},
-                                    {"/mnt/nas", "", "server:/export"},
-                                    {"/mnt/none", "", ""}};
+        std::vector<Volume> volumes{{"/", "", In("sda1"), "ext4"},
+                                    {"/media/data", "", In("sdb1"), "vfat"},
+                                    {"/media/alias", "", In("by-uuid-1234"), "ext4"},
+                                    {"/mnt/nas", "", "server:/export", "nfs4"},
+                                    {"/mnt/none", "", "", "ext4"}};
 
         tavrel::AddVolumeLabels(volumes, In("by-label"));
 
@@ -650,7 +590,8 @@ private slots:
         std::vector<std::string> entered;
         dirs.OnEntered = [&](const std::string& folder) { entered.push_back(folder); };
         DriveComboBox drives;
-        drives.SetVolumes({{"/", "", ""}, {In("vol"), "Vol", ""}, {In("plain"), "", ""}});
+        drives.SetVolumes(
+            {{"/", "", "", "ext4"}, {In("vol"), "Vol", "", "ext4"}, {In("plain"), "", "", "ext4"}});
         drives.SetDirList(&dirs);
         QCOMPARE(drives.itemText(1),
                  QFile::decodeName(QByteArray::fromStdString(In("vol"))) + " [Vol]");

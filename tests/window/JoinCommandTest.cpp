@@ -8,14 +8,18 @@
 #include "toolkit/ProgressBar.h"
 #include "window/MainForm.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace tavrel;
 using tavrel::test::DialogAnswerer;
@@ -67,8 +71,12 @@ private slots:
     void existingFileDeclined_data();
     void existingFileDeclined();
     void existingFileReplacedOnYes();
+    void linkAtTheOutputIsAskedAbout_data();
+    void linkAtTheOutputIsAskedAbout();
     void failedCopyLeavesWhatWasWritten();
     void joinInCombinedLocationMode();
+    void inputDuringThePassChangesNothing();
+    void joinClickWhileAskingDoesNothing();
     void progressAboveHundredShowsFull();
 };
 
@@ -174,6 +182,34 @@ void JoinCommandTest::existingFileReplacedOnYes() {
     QCOMPARE(w.form->done->text(), QStringLiteral("File saved as seg00-combined-02.hpt"));
 }
 
+void JoinCommandTest::linkAtTheOutputIsAskedAbout_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("No") << QStringLiteral("&No");
+    QTest::newRow("Yes") << QStringLiteral("&Yes");
+}
+
+void JoinCommandTest::linkAtTheOutputIsAskedAbout() {
+    QFETCH(QString, answer);
+    JoinWindow w(2);
+    const test::TempDir elsewhere;
+    const std::string target = elsewhere.File("target.hpt");
+    const std::string output = w.start.File("seg00-combined-02.hpt");
+    std::filesystem::create_symlink(target, output); // leads nowhere
+    w.Select({0, 1});
+    DialogAnswerer answerer({answer});
+    w.form->JoinUp->click();
+    QCOMPARE(answerer.Seen.size(), std::size_t{1});
+    QCOMPARE(answerer.Seen[0].Text, QStringLiteral("File exists - Overwrite? (Y/N)"));
+    QVERIFY(!std::filesystem::exists(target));
+    if (answer == QStringLiteral("&Yes")) {
+        QVERIFY(!std::filesystem::is_symlink(output));
+        QCOMPARE(ReadFile(output), w.contents[0] + w.contents[1]);
+    } else {
+        QVERIFY(std::filesystem::is_symlink(output));
+        QCOMPARE(std::filesystem::read_symlink(output).string(), target);
+    }
+}
+
 void JoinCommandTest::failedCopyLeavesWhatWasWritten() {
     std::string first;
     std::string second;
@@ -209,6 +245,72 @@ void JoinCommandTest::joinInCombinedLocationMode() {
     w.form->JoinUp->click();
     // Inputs from the data folder, output into the folder browsed to.
     QCOMPARE(ReadFile(other + "/seg00-combined-02.hpt"), w.contents[0] + w.contents[1]);
+}
+
+// Posts a user's mouse event, to be delivered by the next pass through the messages.
+static void PostMouse(QWidget* widget, QEvent::Type type, const QPoint& at) {
+    QCoreApplication::postEvent(
+        widget,
+        new QMouseEvent(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                        type == QEvent::MouseButtonRelease ? Qt::NoButton
+                                                           : Qt::MouseButtons(Qt::LeftButton),
+                        Qt::NoModifier));
+}
+
+void JoinCommandTest::inputDuringThePassChangesNothing() {
+    std::string other;
+    JoinWindow w(2, 2, [&](const StartFolder& start) {
+        other = start.File("other");
+        CreateDir(other);
+        MakeSegment(other + "/x.hpt", 1, 7);
+        MakeSegment(other + "/y.hpt", 1, 8);
+    });
+    w.Select({0, 1});
+    // Queued before Join is handled: a double-click on the folder "other", then Join again.
+    const auto lines = w.form->Dir001->findItems(QStringLiteral("other"), Qt::MatchEndsWith);
+    QCOMPARE(lines.size(), qsizetype{1});
+    QWidget* folders = w.form->Dir001->viewport();
+    const QPoint line = w.form->Dir001->visualItemRect(lines[0]).center();
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+        PostMouse(folders, type, line);
+    const QPoint button = w.form->JoinUp->rect().center();
+    PostMouse(w.form->JoinUp, QEvent::MouseButtonPress, button);
+    PostMouse(w.form->JoinUp, QEvent::MouseButtonRelease, button);
+
+    DialogAnswerer answerer;
+    w.form->JoinUp->click();
+    // The pass delivered the double-click...
+    QCOMPARE(w.form->Dir001->Directory(), other);
+    // ...yet the join took what was selected when Join was pressed, once, with no question.
+    QCOMPARE(ReadFile(w.start.File("seg00-combined-02.hpt")), w.contents[0] + w.contents[1]);
+    QVERIFY(!std::filesystem::exists(w.start.File("x-combined-02.hpt")));
+    QVERIFY(!std::filesystem::exists(other + "/x-combined-02.hpt"));
+    QVERIFY(answerer.Seen.empty());
+    QCOMPARE(w.form->done->text(), QStringLiteral("File saved as seg00-combined-02.hpt"));
+    QCOMPARE(w.form->templist->item(0)->text().toStdString(), w.start.File(JoinWindow::Name(0)));
+
+    // Once the join has ended, Join answers again.
+    w.Select({0, 1});
+    w.form->JoinUp->click();
+    QCOMPARE(w.form->done->text(), QStringLiteral("File saved as x-combined-02.hpt"));
+}
+
+void JoinCommandTest::joinClickWhileAskingDoesNothing() {
+    JoinWindow w(2);
+    WriteFile(w.start.File("seg00-combined-02.hpt"), "old");
+    w.Select({0, 1});
+    DialogAnswerer answerer({QStringLiteral("&Yes"), QStringLiteral("&Yes")});
+    bool clicked = false;
+    answerer.BeforeAnswer = [&](const test::SeenDialog&) {
+        if (!std::exchange(clicked, true))
+            w.form->JoinUp->click();
+    };
+    w.form->JoinUp->click();
+    QVERIFY(clicked);
+    QCOMPARE(answerer.Seen.size(), std::size_t{1});
+    QCOMPARE(ReadFile(w.start.File("seg00-combined-02.hpt")), w.contents[0] + w.contents[1]);
+    QCOMPARE(w.form->done->text(), QStringLiteral("File saved as seg00-combined-02.hpt"));
 }
 
 void JoinCommandTest::progressAboveHundredShowsFull() {
