@@ -51,13 +51,6 @@ void DriveComboBox::SetDirList(DirectoryListBox* dirs) {
     FolderEntered(dirs_->Directory());
 }
 
-std::string DriveComboBox::Drive() const {
-    const int index = currentIndex();
-    return index >= 0 && static_cast<std::size_t>(index) < volumes_.size()
-               ? volumes_[static_cast<std::size_t>(index)].MountPath
-               : std::string();
-}
-
 void DriveComboBox::SetColor(const QColor& color) {
     QPalette colors = palette();
     colors.setColor(QPalette::Base, color);

@@ -163,10 +163,6 @@ std::vector<std::string> FileListBox::Items() const {
     return names_;
 }
 
-bool FileListBox::Selected(int index) const {
-    return At(index)->isSelected();
-}
-
 std::vector<bool> FileListBox::SelectedFlags() const {
     std::vector<bool> flags;
     flags.reserve(static_cast<std::size_t>(count()));
@@ -181,10 +177,6 @@ void FileListBox::SetSelected(int index, bool selected) {
 
 void FileListBox::ClearSelection() {
     clearSelection();
-}
-
-int FileListBox::ItemIndex() const {
-    return currentRow();
 }
 
 std::string FileListBox::FileName() const {

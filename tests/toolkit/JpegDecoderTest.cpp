@@ -1,3 +1,4 @@
+#include "tests/support/DecodedJpeg.h"
 #include "toolkit/JpegDecoder.h"
 #include "tests/toolkit/JpegFixtures.h"
 
