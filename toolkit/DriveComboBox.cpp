@@ -51,12 +51,6 @@ void DriveComboBox::SetDirList(DirectoryListBox* dirs) {
     FolderEntered(dirs_->Directory());
 }
 
-void DriveComboBox::SetColor(const QColor& color) {
-    QPalette colors = palette();
-    colors.setColor(QPalette::Base, color);
-    setPalette(colors);
-}
-
 // The text field is painted flat in the background colour, as an edit field would be: styles
 // shade a closed combo's face, which would hide the colour that marks a mode.
 void DriveComboBox::paintEvent(QPaintEvent*) {
@@ -73,10 +67,6 @@ void DriveComboBox::paintEvent(QPaintEvent*) {
         option.palette.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
     }
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-}
-
-QColor DriveComboBox::Color() const {
-    return palette().color(QPalette::Base);
 }
 
 int DriveComboBox::IndexOfVolumeHolding(const std::string& folder) const {

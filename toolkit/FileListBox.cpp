@@ -187,16 +187,6 @@ std::string FileListBox::FileName() const {
     return directory_.ends_with('/') ? directory_ + name : directory_ + "/" + name;
 }
 
-void FileListBox::SetColor(const QColor& color) {
-    QPalette colors = palette();
-    colors.setColor(QPalette::Base, color);
-    setPalette(colors);
-}
-
-QColor FileListBox::Color() const {
-    return palette().color(QPalette::Base);
-}
-
 // Every click counts, even one that leaves the selection as it was: the user clicks a
 // segment again to see its thumbnail again. The event goes out on release, once the
 // selection has settled (a press on a selected entry is only resolved then).

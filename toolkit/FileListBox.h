@@ -42,9 +42,6 @@ public:
     // name, when there is a current entry and it is selected; otherwise empty.
     std::string FileName() const;
 
-    void SetColor(const QColor& color);
-    QColor Color() const;
-
     // Raised for every selection change the user makes, never for the program's.
     std::function<void()> OnClick;
 

@@ -1,6 +1,7 @@
 #include "runtime/FileSystem.h"
 #include "runtime/InOutError.h"
 #include "tests/support/TestFiles.h"
+#include "toolkit/Colors.h"
 #include "toolkit/DirectoryListBox.h"
 #include "toolkit/DriveComboBox.h"
 #include "toolkit/FileListBox.h"
@@ -645,14 +646,15 @@ private slots:
         FileListBox files;
         DirectoryListBox dirs;
         DriveComboBox drives;
-        files.SetColor(pink);
-        dirs.SetColor(pink);
-        drives.SetColor(pink);
+        tavrel::SetBackgroundColor(files, pink);
+        tavrel::SetBackgroundColor(dirs, pink);
+        tavrel::SetBackgroundColor(drives, pink);
         QCOMPARE(files.viewport()->palette().color(files.viewport()->backgroundRole()), pink);
         QCOMPARE(dirs.viewport()->palette().color(dirs.viewport()->backgroundRole()), pink);
-        QCOMPARE(drives.Color(), pink);
-        dirs.SetColor(Qt::white);
-        QCOMPARE(dirs.Color(), QColor(Qt::white));
+        // The selector paints its text field itself, in that colour.
+        drives.resize(133, 19);
+        const QImage face = drives.grab().toImage();
+        QCOMPARE(face.pixelColor(face.width() / 3, face.height() / 2), pink);
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "toolkit/CenterOnScreen.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/Label.h"
 #include "toolkit/Panel.h"
 
 #include <QLabel>
@@ -11,18 +12,6 @@
 #include <QPushButton>
 
 namespace tavrel {
-
-namespace {
-
-QLabel* MakeLabel(QWidget* parent, const QRect& geometry, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(geometry);
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    return label;
-}
-
-} // namespace
 
 TProgDetails::TProgDetails(TMainForm& mainForm) : QDialog(&mainForm) {
     setWindowTitle(QStringLiteral("ProgDetails"));
