@@ -19,6 +19,14 @@
 
 namespace tavrel::test {
 
+QStringList DialogAnswerer::ErrorTexts() const {
+    QStringList texts;
+    for (const auto& seen : Seen)
+        if (seen.Icon == QMessageBox::Critical)
+            texts << seen.Text;
+    return texts;
+}
+
 DialogAnswerer::DialogAnswerer(std::deque<QString> answers) : answers_(std::move(answers)) {
     timer_.setInterval(5);
     connect(&timer_, &QTimer::timeout, this, &DialogAnswerer::Poll);
