@@ -1,6 +1,7 @@
 // Any bytes as a thumbnail file, through the decoder and the preview's picture: nothing
 // may crash, and both must agree on the size, the error and the pixels decoded.
 #include "fuzz/FuzzCheck.h"
+#include "tests/support/DecodedJpeg.h"
 #include "toolkit/JpegDecoder.h"
 #include "toolkit/JpegPicture.h"
 

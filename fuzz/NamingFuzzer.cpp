@@ -43,7 +43,7 @@ std::string SegmentName(FuzzedDataProvider& in) {
 void CheckPlan(const std::vector<std::string>& names, const tavrel::JoinPlan& range,
                const std::string& dataFolder, const std::string& combinedFolder) {
     tavrel::JoinPlan plan = range;
-    tavrel::PlanJoin(plan, names, dataFolder, combinedFolder);
+    tavrel::PlanJoin(plan, names, tavrel::CandidateList(names, dataFolder), combinedFolder);
     Check(plan.FirstPosition == range.FirstPosition && plan.JoinCount == range.JoinCount,
           "PlanJoin keeps the range");
     Check(plan.JoinInputs.size() == static_cast<std::size_t>(plan.JoinCount),
@@ -108,7 +108,7 @@ void CheckStrayRange(const std::vector<std::string>& names, int first, int count
         first >= 0 && count >= 1 &&
         static_cast<std::size_t>(first) + static_cast<std::size_t>(count) <= names.size();
     try {
-        tavrel::PlanJoin(plan, names, "/data", "/combined");
+        tavrel::PlanJoin(plan, names, tavrel::CandidateList(names, "/data"), "/combined");
         Check(fits, "a range beyond the listing is refused");
     } catch (const std::out_of_range&) {
         Check(!fits, "a range within the listing is planned");

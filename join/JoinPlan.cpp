@@ -34,18 +34,18 @@ std::vector<std::string> CandidateList(const std::vector<std::string>& names,
     return candidates;
 }
 
-void PlanJoin(JoinPlan& plan, const std::vector<std::string>& names, const std::string& dataFolder,
-              const std::string& combinedFolder) {
+void PlanJoin(JoinPlan& plan, const std::vector<std::string>& names,
+              const std::vector<std::string>& candidates, const std::string& combinedFolder) {
     const auto first = static_cast<std::size_t>(plan.FirstPosition);
     const auto count = static_cast<std::size_t>(plan.JoinCount);
-    if (plan.FirstPosition < 0 || plan.JoinCount < 1 || first + count > names.size())
+    if (plan.FirstPosition < 0 || plan.JoinCount < 1 || first + count > names.size() ||
+        first + count > candidates.size())
         // The last position asked, counted wide: a stray range may lie near INT_MAX.
         throw std::out_of_range(
             "List index out of bounds (" +
             std::to_string(static_cast<long long>(plan.FirstPosition) + plan.JoinCount - 1) + ")");
-    plan.JoinInputs.clear();
-    for (std::size_t i = 0; i < count; ++i)
-        plan.JoinInputs.push_back(JoinPath(dataFolder, names[first + i]));
+    const auto begin = candidates.begin() + plan.FirstPosition;
+    plan.JoinInputs.assign(begin, begin + plan.JoinCount);
     plan.OutputPath = CombinedFileName(JoinPath(combinedFolder, names[first]), plan.JoinCount);
     plan.DisplayName = CombinedFileName(names[first], plan.JoinCount);
 }

@@ -27,9 +27,10 @@ JoinPlan SelectionRange(const std::vector<bool>& selected);
 std::vector<std::string> CandidateList(const std::vector<std::string>& names,
                                        const std::string& dataFolder);
 
-// Reads plan.FirstPosition and plan.JoinCount; fills JoinInputs, OutputPath, DisplayName.
-void PlanJoin(JoinPlan& plan, const std::vector<std::string>& names, const std::string& dataFolder,
-              const std::string& combinedFolder);
+// Reads plan.FirstPosition and plan.JoinCount; fills JoinInputs (from `candidates`, the
+// CandidateList of `names`), OutputPath and DisplayName.
+void PlanJoin(JoinPlan& plan, const std::vector<std::string>& names,
+              const std::vector<std::string>& candidates, const std::string& combinedFolder);
 
 // `path` less its four-character extension, then "-combined-", the count, ".hpt".
 std::string CombinedFileName(const std::string& path, int count);

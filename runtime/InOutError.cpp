@@ -76,10 +76,6 @@ std::optional<int> MappedCode(int err, const std::string& path) {
 
 } // namespace
 
-int ErrorCodeFromErrno(int err, const std::string& path) {
-    return MappedCode(err, path).value_or(err);
-}
-
 EInOutError InOutErrorFromErrno(int err, const std::string& path) {
     if (const auto code = MappedCode(err, path))
         return EInOutError(*code);

@@ -28,9 +28,6 @@ private:
     int code_;
 };
 
-// The error number for a failed system call on `path`, from its errno.
-int ErrorCodeFromErrno(int err, const std::string& path);
-
 // The error for a failed system call on `path`. An errno passed on as its own number
 // reads "I/O error N" even where N is one of the program's numbers (EIO is 5).
 EInOutError InOutErrorFromErrno(int err, const std::string& path);

@@ -177,14 +177,4 @@ void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
     EnterLine(currentRow());
 }
 
-void DirectoryListBox::SetColor(const QColor& color) {
-    QPalette colors = palette();
-    colors.setColor(QPalette::Base, color);
-    setPalette(colors);
-}
-
-QColor DirectoryListBox::Color() const {
-    return palette().color(QPalette::Base);
-}
-
 } // namespace tavrel

@@ -35,9 +35,6 @@ public:
     // and a sub-folder's name. Empty outside the list.
     std::string LinePath(int row) const;
 
-    void SetColor(const QColor& color);
-    QColor Color() const;
-
     // The change event: runs after every change of folder, by the user or the program.
     std::function<void()> OnChange;
     // For the drive selector: told of every folder entered, before OnChange.

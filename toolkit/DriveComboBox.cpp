@@ -51,19 +51,6 @@ void DriveComboBox::SetDirList(DirectoryListBox* dirs) {
     FolderEntered(dirs_->Directory());
 }
 
-std::string DriveComboBox::Drive() const {
-    const int index = currentIndex();
-    return index >= 0 && static_cast<std::size_t>(index) < volumes_.size()
-               ? volumes_[static_cast<std::size_t>(index)].MountPath
-               : std::string();
-}
-
-void DriveComboBox::SetColor(const QColor& color) {
-    QPalette colors = palette();
-    colors.setColor(QPalette::Base, color);
-    setPalette(colors);
-}
-
 // The text field is painted flat in the background colour, as an edit field would be: styles
 // shade a closed combo's face, which would hide the colour that marks a mode.
 void DriveComboBox::paintEvent(QPaintEvent*) {
@@ -80,10 +67,6 @@ void DriveComboBox::paintEvent(QPaintEvent*) {
         option.palette.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
     }
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-}
-
-QColor DriveComboBox::Color() const {
-    return palette().color(QPalette::Base);
 }
 
 int DriveComboBox::IndexOfVolumeHolding(const std::string& folder) const {

@@ -27,10 +27,6 @@ public:
     // Replaces the volumes listed (MountedVolumes() at creation).
     void SetVolumes(std::vector<Volume> volumes);
     const std::vector<Volume>& Volumes() const { return volumes_; }
-    // Mount path of the volume shown.
-    std::string Drive() const;
-    void SetColor(const QColor& color);
-    QColor Color() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

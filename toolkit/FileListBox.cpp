@@ -163,10 +163,6 @@ std::vector<std::string> FileListBox::Items() const {
     return names_;
 }
 
-bool FileListBox::Selected(int index) const {
-    return At(index)->isSelected();
-}
-
 std::vector<bool> FileListBox::SelectedFlags() const {
     std::vector<bool> flags;
     flags.reserve(static_cast<std::size_t>(count()));
@@ -183,26 +179,12 @@ void FileListBox::ClearSelection() {
     clearSelection();
 }
 
-int FileListBox::ItemIndex() const {
-    return currentRow();
-}
-
 std::string FileListBox::FileName() const {
     const QListWidgetItem* current = currentItem();
     if (current == nullptr || !current->isSelected())
         return {};
     const std::string& name = names_[static_cast<std::size_t>(row(current))];
     return directory_.ends_with('/') ? directory_ + name : directory_ + "/" + name;
-}
-
-void FileListBox::SetColor(const QColor& color) {
-    QPalette colors = palette();
-    colors.setColor(QPalette::Base, color);
-    setPalette(colors);
-}
-
-QColor FileListBox::Color() const {
-    return palette().color(QPalette::Base);
 }
 
 // Every click counts, even one that leaves the selection as it was: the user clicks a

@@ -33,20 +33,14 @@ public:
     // An index outside the list throws std::out_of_range ("List index out of bounds (i)").
     std::string Item(int index) const;
     std::vector<std::string> Items() const;
-    bool Selected(int index) const;
     std::vector<bool> SelectedFlags() const;
     // Program changes of the selection raise no click event.
     void SetSelected(int index, bool selected);
     void ClearSelection();
-    // The current entry, or -1.
-    int ItemIndex() const;
 
     // Folder, separator (left out when the folder ends in one) and the current entry's
     // name, when there is a current entry and it is selected; otherwise empty.
     std::string FileName() const;
-
-    void SetColor(const QColor& color);
-    QColor Color() const;
 
     // Raised for every selection change the user makes, never for the program's.
     std::function<void()> OnClick;

@@ -19,7 +19,6 @@ public:
     // Takes a copy of the picture.
     void SetPicture(const JpegPicture& picture);
     const JpegPicture& Picture() const { return picture_; }
-    bool HasPicture() const { return !picture_.Empty(); }
 
     // The image takes the size of its picture.
     void SetAutoSize(bool autoSize) { autoSize_ = autoSize; }

@@ -16,7 +16,6 @@ namespace {
 // Beyond this many pixels a picture is refused rather than decoded: a damaged header may
 // claim up to 65500 x 65500, which would need gigabytes.
 constexpr unsigned long long MaxPixels = 100'000'000ULL;
-constexpr int RgbBytes = 3;
 
 // libjpeg's error manager, extended with the way back out of a fatal error. libjpeg is C:
 // a fatal error leaves its frames by longjmp, never by a C++ exception.
@@ -117,27 +116,6 @@ void DecodeInto(const unsigned char* data, std::size_t size, JpegPixelFormat for
     jpeg_destroy_decompress(&cinfo);
 }
 
-class VectorRows final : public JpegRows {
-public:
-    explicit VectorRows(std::vector<unsigned char>& rgb) : rgb_(rgb) {}
-    bool Allocate(int width, int height) override {
-        stride_ = static_cast<std::size_t>(width) * RgbBytes;
-        try {
-            rgb_.resize(stride_ * static_cast<std::size_t>(height));
-            return true;
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-    unsigned char* Row(int y) override {
-        return rgb_.data() + stride_ * static_cast<std::size_t>(y);
-    }
-
-private:
-    std::vector<unsigned char>& rgb_;
-    std::size_t stride_ = 0;
-};
-
 } // namespace
 
 EJpegError::EJpegError(int code)
@@ -154,17 +132,6 @@ JpegDecoding DecodeJpegInto(const unsigned char* data, std::size_t size, JpegPix
                             JpegRows& rows) {
     JpegDecoding out;
     DecodeInto(data, size, format, rows, out);
-    return out;
-}
-
-DecodedJpeg DecodeJpeg(const unsigned char* data, std::size_t size) {
-    DecodedJpeg out;
-    VectorRows rows(out.Rgb);
-    const JpegDecoding decoding = DecodeJpegInto(data, size, JpegPixelFormat::Rgb24, rows);
-    out.Width = decoding.Width;
-    out.Height = decoding.Height;
-    out.RowsDecoded = decoding.RowsDecoded;
-    out.ErrorCode = decoding.ErrorCode;
     return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include "window/CombinedFolder.h"
 
+#include "toolkit/Colors.h"
 #include "toolkit/DirectoryListBox.h"
 #include "toolkit/DriveComboBox.h"
 #include "toolkit/FileListBox.h"
@@ -23,8 +24,8 @@ void TMainForm::Dir001Change() {
 }
 
 void TMainForm::SetBrowserColor(const QColor& color) {
-    Drive001->SetColor(color);
-    Dir001->SetColor(color);
+    SetBackgroundColor(*Drive001, color);
+    SetBackgroundColor(*Dir001, color);
 }
 
 void TMainForm::SelectlocationforCombinedfolder1Click() {

@@ -16,15 +16,11 @@
 namespace tavrel {
 
 void TMainForm::FormCreate() {
-    const std::string startFolder = GetCurrentDir();
-    Folders.BrowseTarget = 0;
-    Folders.DataFolder = startFolder;
-    Folders.CombinedFolder = startFolder;
+    Folders = StartFolders(GetCurrentDir());
     ProgramTitle = QString::fromLatin1(program::Title);
     VersionText = QString::fromLatin1(program::Version);
     DateText = QString::fromLatin1(program::Date);
     CenterOnScreen(*this);
-    Folders.HomeFolder = StartFolders(startFolder).HomeFolder;
     setWindowTitle(ProgramTitle + QLatin1Char(' ') + VersionText);
     File001->SetMask("*.hpt");
     if (FileExists(LocationFilePath(Folders))) {

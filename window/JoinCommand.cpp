@@ -51,9 +51,10 @@ void TMainForm::JoinUpClick() {
     QCoreApplication::processEvents();
 
     templist->clear();
-    for (const auto& candidate : CandidateList(names, dataFolder))
+    const std::vector<std::string> candidates = CandidateList(names, dataFolder);
+    for (const auto& candidate : candidates)
         templist->addItem(QFile::decodeName(candidate.c_str()));
-    PlanJoin(plan, names, dataFolder, combinedFolder);
+    PlanJoin(plan, names, candidates, combinedFolder);
 
     if (OutputExists(plan.OutputPath) && !AskConfirmation(QString::fromLatin1(OverwriteQuestion))) {
         fselect->clear();

@@ -2,6 +2,7 @@
 
 #include "window/AccessibleNames.h"
 
+#include "toolkit/Colors.h"
 #include "toolkit/DirectoryListBox.h"
 #include "toolkit/DriveComboBox.h"
 #include "toolkit/FileListBox.h"
@@ -9,6 +10,7 @@
 #include "toolkit/Guard.h"
 #include "toolkit/Image.h"
 #include "toolkit/JpegPicture.h"
+#include "toolkit/Label.h"
 #include "toolkit/Panel.h"
 #include "toolkit/ProgressBar.h"
 
@@ -24,17 +26,11 @@ namespace tavrel {
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const QRect& geometry, const QString& text,
-                  Qt::Alignment alignment, const QColor& color, bool wordWrap = false) {
-    auto* label = new QLabel(text, parent);
-    // Texts carry file and folder names, which are shown as they are, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(geometry);
-    label->setAlignment(alignment);
+QLabel* ColouredLabel(QWidget* parent, const QRect& geometry, const QString& text,
+                      Qt::Alignment alignment, const QColor& color, bool wordWrap = false) {
+    QLabel* label = MakeLabel(parent, geometry, text, alignment);
     label->setWordWrap(wordWrap);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    SetTextColor(*label, color);
     return label;
 }
 
@@ -73,14 +69,14 @@ void TMainForm::CreateComponents() {
 
     Panel1 = new Panel(client);
     Panel1->setGeometry(4, 0, 325, 244);
-    fselect = MakeLabel(Panel1, {128, 216, 193, 17}, QString(), Qt::AlignCenter, Qt::red);
-    Label1 = MakeLabel(Panel1, {8, 212, 113, 13}, QStringLiteral("DOUBLE-CLICK"),
-                       Qt::AlignHCenter | Qt::AlignTop, Qt::blue, true);
+    fselect = ColouredLabel(Panel1, {128, 216, 193, 17}, QString(), Qt::AlignCenter, Qt::red);
+    Label1 = ColouredLabel(Panel1, {8, 212, 113, 13}, QStringLiteral("DOUBLE-CLICK"),
+                           Qt::AlignHCenter | Qt::AlignTop, Qt::blue, true);
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
-    Label2 = MakeLabel(Panel1, {8, 228, 113, 13}, QStringLiteral("to select a folder"),
-                       Qt::AlignHCenter | Qt::AlignTop, Qt::black, true);
+    Label2 = ColouredLabel(Panel1, {8, 228, 113, 13}, QStringLiteral("to select a folder"),
+                           Qt::AlignHCenter | Qt::AlignTop, Qt::black, true);
     File001 = new FileListBox(Panel1);
     File001->setGeometry(144, 4, 177, 205);
     File001->SetMask("*.HPT");
@@ -114,7 +110,8 @@ void TMainForm::CreateComponents() {
 
     Panel4 = new Panel(client);
     Panel4->setGeometry(8, 544, 521, 41);
-    done = MakeLabel(Panel4, {8, 6, 441, 17}, QString(), Qt::AlignLeft | Qt::AlignTop, windowText);
+    done =
+        ColouredLabel(Panel4, {8, 6, 441, 17}, QString(), Qt::AlignLeft | Qt::AlignTop, windowText);
     JoinUp = new QPushButton(QStringLiteral("&Join"), Panel4);
     JoinUp->setGeometry(456, 8, 43, 25);
     JoinUp->setEnabled(false);
@@ -150,7 +147,7 @@ void TMainForm::ConnectHandlers() {
         return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
     };
     Dir001->OnChange = [this] { Dir001Change(); }; // errors go to whoever moved the browser
-    File001->OnClick = guard(&TMainForm::File001Click);
+    File001->OnClick = [this] { File001Click(); }; // the list guards its own events
     connect(JoinUp, &QPushButton::clicked, this, guard(&TMainForm::JoinUpClick));
     connect(SaveFolder, &QPushButton::clicked, this, guard(&TMainForm::SaveFolderClick));
     connect(SelectlocationforCombinedfolder1, &QAction::triggered, this,

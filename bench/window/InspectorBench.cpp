@@ -2,10 +2,11 @@
 // of a folder of twenty 1080-record segments filled as the main window enters the folder,
 // and one quick-look shown after a click on a segment.
 #include "bench/SegmentFolder.h"
-#include "bench/window/HrptFrames.h"
 #include "bench/window/Paired.h"
+#include "frames/FrameTime.h"
 #include "frames/QuickLook.h"
 #include "frames/SegmentReport.h"
+#include "tests/support/hrpt/SegmentGenerator.h"
 #include "toolkit/DirectoryListBox.h"
 #include "toolkit/FileListBox.h"
 #include "window/inspector/SegmentInspector.h"
@@ -29,6 +30,14 @@ constexpr int TableSegments = 20;
 constexpr int RecordsPerSegment = 1080;
 constexpr std::uint32_t PassStartMs = (14 * 3600 + 2 * 60 + 11) * 1000;
 constexpr std::uint32_t SegmentMs = RecordsPerSegment * 1000 / 6;
+
+// NOAA-19 frames, one every 1/6 s from `startMs` of day 345.
+void WriteHrptSegment(const std::string& path, int records, std::uint32_t startMs) {
+    test::SegmentSpec spec;
+    spec.start = frames::FrameTime(2026, 345, startMs);
+    spec.frames = records;
+    test::WriteSegment(path, spec);
+}
 
 struct InspectorFolders {
     SegmentFolder Empty;

@@ -3,6 +3,7 @@
 #include "bench/SegmentFolder.h"
 #include "bench/window/Paired.h"
 #include "toolkit/Image.h"
+#include "tests/support/DecodedJpeg.h"
 #include "toolkit/JpegDecoder.h"
 #include "toolkit/JpegPicture.h"
 

@@ -378,10 +378,11 @@ poll "$Patience" joinedIs "$start/Combined/$joined" "$work/expected-2.hpt" ||
     fail "answering Yes did not replace the combined file"
 say "replaced the combined file after the overwrite question"
 
-# Help > About shows the about box, centred when the program started.
+# Help > About shows the about box, centred when the program started. The Segments menu
+# stands between File and Help.
 openAbout() {
     openFileMenu
-    xdotool key Right Return
+    xdotool key Right Right Return
 }
 # closeAbout <window id>: clicks its Close button (128, 150; 40 x 20 in its client area).
 closeAbout() {

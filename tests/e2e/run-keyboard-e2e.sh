@@ -174,9 +174,11 @@ expectHeard '^label\|Files selected\|' "the count was not cleared"
 # none here, so do as it would.
 xdotool windowfocus --sync "$mainWindow"
 
-say "F10, Right to the Help menu, Enter on About; Alt+C closes the box"
+say "F10, Right past the Segments menu to the Help menu, Enter on About; Alt+C closes the box"
 key F10
 expectHeard '^menu item\|Exit\|' "F10 did not open the File menu"
+key Right
+expectHeard '^menu item\|Inspect segments...\|[^|]*\|focused' "Right did not reach the Segments menu"
 key Right
 expectHeard '^menu item\|About\|[^|]*\|focused' "Right did not reach About in the Help menu"
 key Return

@@ -70,21 +70,12 @@ struct JoinWindow {
     std::string combined;
 };
 
-// The error boxes among the boxes seen.
-QStringList ErrorTexts(const DialogAnswerer& answerer) {
-    QStringList texts;
-    for (const auto& seen : answerer.Seen)
-        if (seen.Icon == QMessageBox::Critical)
-            texts << seen.Text;
-    return texts;
-}
-
 // Presses Join, answering the boxes in turn; the texts of the error boxes shown. The
 // answerer goes with the press, so that none is left to answer the next one's boxes.
 QStringList PressJoin(JoinWindow& w, std::deque<QString> answers = {}) {
     DialogAnswerer answerer(std::move(answers));
     w.form->JoinUp->click();
-    return ErrorTexts(answerer);
+    return answerer.ErrorTexts();
 }
 
 // The window as a failed copy leaves it: Join disabled until the next click in the list,
@@ -266,11 +257,11 @@ void JoinFaultTest::segmentChangesBeforeCopy() {
         QString::fromStdString(before->ChangesIn(FolderSnapshot(w.start.Path()), {w.Output(3)})),
         QString());
     if (error.isEmpty()) {
-        QCOMPARE(ErrorTexts(answerer), QStringList());
+        QCOMPARE(answerer.ErrorTexts(), QStringList());
         QCOMPARE(w.form->done->text(), QStringLiteral("File saved as seg00-combined-03.hpt"));
         return;
     }
-    QCOMPARE(ErrorTexts(answerer), QStringList{error});
+    QCOMPARE(answerer.ErrorTexts(), QStringList{error});
     VerifyFailedCopyWindow(w, 3, {0, 1, 2},
                            ProgressValue(static_cast<long long>(expected.size() / Record), 3));
     w.SelectByClicks(0, 0);

@@ -28,22 +28,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The error boxes among the boxes seen.
-QStringList ErrorTexts(const DialogAnswerer& answerer) {
-    QStringList texts;
-    for (const auto& seen : answerer.Seen)
-        if (seen.Icon == QMessageBox::Critical)
-            texts << seen.Text;
-    return texts;
-}
-
 // Starts the window as the program does: an error of the creation step goes to the
 // error box, and the window opens all the same. The error boxes shown.
 QStringList StartUp(TMainForm& form) {
     DialogAnswerer answerer;
     Guarded([&] { form.FormCreate(); });
     form.show();
-    return ErrorTexts(answerer);
+    return answerer.ErrorTexts();
 }
 
 // Enters a folder shown in the folder list as the user does, by Enter on its line. The
@@ -58,7 +49,7 @@ QStringList EnterFolder(TMainForm& form, const std::string& folder) {
     list.setCurrentRow(row);
     DialogAnswerer answerer;
     QTest::keyClick(&list, Qt::Key_Return);
-    return ErrorTexts(answerer);
+    return answerer.ErrorTexts();
 }
 
 std::string Stored(const std::string& data, const std::string& combined) {
@@ -153,7 +144,7 @@ void LocationFaultTest::locationFileIsAFolder() {
     QCOMPARE(form.Folders.DataFolder, data);
     DialogAnswerer answerer;
     form.Exit1->trigger();
-    QCOMPARE(ErrorTexts(answerer), QStringList{QStringLiteral("File access denied.")});
+    QCOMPARE(answerer.ErrorTexts(), QStringList{QStringLiteral("File access denied.")});
     QVERIFY(form.isVisible());
     // No half-written file is left beside it either.
     QCOMPARE(QString::fromStdString(before.ChangesIn(FolderSnapshot(start.Path()))), QString());

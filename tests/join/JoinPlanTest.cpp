@@ -98,7 +98,7 @@ JoinPlan Planned(const std::vector<std::string>& names, const std::string& marks
                  const std::string& dataFolder = "/data/pass",
                  const std::string& combinedFolder = "/data/Combined") {
     JoinPlan plan = SelectionRange(Flags(marks));
-    PlanJoin(plan, names, dataFolder, combinedFolder);
+    PlanJoin(plan, names, CandidateList(names, dataFolder), combinedFolder);
     return plan;
 }
 
@@ -135,7 +135,7 @@ TEST_P(StrayRangeTest, IsTheListingsIndexError) {
     plan.FirstPosition = GetParam().first;
     plan.JoinCount = GetParam().count;
     try {
-        PlanJoin(plan, LongNames, "/d", "/c");
+        PlanJoin(plan, LongNames, CandidateList(LongNames, "/d"), "/c");
         ADD_FAILURE() << "no error";
     } catch (const std::out_of_range& error) {
         EXPECT_STREQ(error.what(), GetParam().message);

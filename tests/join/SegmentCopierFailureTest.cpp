@@ -234,25 +234,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Run::InProcess, ELOOP, "I/O error " + std::to_string(ELOOP)}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// The limit lets 500 bytes of the fourth record through: they are cut off again, and the
+// three whole records before them stay.
 TEST_F(CopierTest, ShortWriteKeepsTheWholeRecordsBeforeIt) {
     const std::string a = Segment("a.hpt", 2);
     const std::string b = Segment("b.hpt", 2);
     const JoinPlan plan = PlanFor({"a.hpt", "b.hpt"});
     ASSERT_EQ(CodeInChild(plan, Run::OutputSizeLimit, "Disk full"), 101);
-
-    const std::string combined = test::ReadFile(plan.OutputPath);
-    ASSERT_GE(combined.size(), 3 * Record);
-    EXPECT_LT(combined.size(), 4 * Record);
-    EXPECT_TRUE(combined.substr(0, 3 * Record) == a + b.substr(0, Record));
-}
-
-TEST_F(CopierTest, ShortWriteCutsThePartialRecordOff) {
-    Segment("a.hpt", 2);
-    Segment("b.hpt", 2);
-    const JoinPlan plan = PlanFor({"a.hpt", "b.hpt"});
-    ASSERT_EQ(CodeInChild(plan, Run::OutputSizeLimit, "Disk full"), 101);
-    // The limit let 500 bytes of the fourth record through; they are gone again.
-    EXPECT_EQ(std::filesystem::file_size(plan.OutputPath), 3 * Record);
+    EXPECT_TRUE(test::ReadFile(plan.OutputPath) == a + b.substr(0, Record));
 }
 
 TEST_F(CopierTest, TooManyFilesForAnInputLeavesTheOutputCreated) {

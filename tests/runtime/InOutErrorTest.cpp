@@ -81,7 +81,7 @@ private:
 TEST_P(ErrnoMappingTest, GivesNumberAndMessage) {
     const auto& row = GetParam();
     const std::string path = PathFor(row.path);
-    EXPECT_EQ(ErrorCodeFromErrno(row.err, path), row.code);
+    EXPECT_EQ(InOutErrorFromErrno(row.err, path).ErrorCode(), row.code);
     try {
         errno = row.err;
         ThrowLastError(path);

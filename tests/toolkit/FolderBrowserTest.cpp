@@ -1,6 +1,7 @@
 #include "runtime/FileSystem.h"
 #include "runtime/InOutError.h"
 #include "tests/support/TestFiles.h"
+#include "toolkit/Colors.h"
 #include "toolkit/DirectoryListBox.h"
 #include "toolkit/DriveComboBox.h"
 #include "toolkit/FileListBox.h"
@@ -106,6 +107,14 @@ int ErrorCodeOf(const std::function<void()>& action) {
     return 0;
 }
 
+// Mount path of the volume the selector shows, or empty.
+std::string ShownDrive(const DriveComboBox& drives) {
+    const int index = drives.currentIndex();
+    return index >= 0 && static_cast<std::size_t>(index) < drives.Volumes().size()
+               ? drives.Volumes()[static_cast<std::size_t>(index)].MountPath
+               : std::string();
+}
+
 } // namespace
 
 class FolderBrowserTest final : public QObject {
@@ -184,7 +193,7 @@ private slots:
             QCOMPARE(list.item(i)->text(), QFile::decodeName(expected[i]));
         QCOMPARE(list.Directory(), folder_);
         QCOMPARE(GetCurrentDir(), folder_); // reading a folder makes it the working one
-        QCOMPARE(list.ItemIndex(), -1);
+        QCOMPARE(list.currentRow(), -1);
         QCOMPARE(list.FileName(), std::string());
     }
 
@@ -241,7 +250,7 @@ private slots:
         Show(list);
 
         Click(list, 2);
-        QCOMPARE(list.ItemIndex(), 2);
+        QCOMPARE(list.currentRow(), 2);
         QCOMPARE(list.FileName(), In("b.hpt"));
     }
 
@@ -258,13 +267,13 @@ private slots:
 
         Click(list, 2, Qt::ShiftModifier);
         QCOMPARE(list.SelectedFlags(), (std::vector<bool>{1, 1, 1, 0, 0, 0}));
-        QCOMPARE(list.ItemIndex(), 2);
+        QCOMPARE(list.currentRow(), 2);
         QCOMPARE(list.FileName(), In("b.hpt"));
 
         // Deselecting the current entry empties the full path; the others stay selected.
         Click(list, 2, Qt::ControlModifier);
         QCOMPARE(list.SelectedFlags(), (std::vector<bool>{1, 1, 0, 0, 0, 0}));
-        QCOMPARE(list.ItemIndex(), 2);
+        QCOMPARE(list.currentRow(), 2);
         QCOMPARE(list.FileName(), std::string());
 
         Click(list, 4, Qt::ControlModifier);
@@ -573,7 +582,7 @@ private slots:
         QVERIFY(!drives.Volumes().empty());
         QCOMPARE(drives.Volumes().front().MountPath, std::string("/"));
         QCOMPARE(drives.count(), static_cast<int>(drives.Volumes().size()));
-        const std::string drive = drives.Drive();
+        const std::string drive = ShownDrive(drives);
         QVERIFY(drive == "/" || folder_ == drive || folder_.starts_with(drive + "/"));
         for (const Volume& volume : drives.Volumes()) {
             const bool deeper = volume.MountPath.size() > drive.size();
@@ -596,7 +605,7 @@ private slots:
         QCOMPARE(drives.itemText(1),
                  QFile::decodeName(QByteArray::fromStdString(In("vol"))) + " [Vol]");
         QCOMPARE(drives.itemText(2), QFile::decodeName(QByteArray::fromStdString(In("plain"))));
-        QCOMPARE(drives.Drive(), std::string("/"));
+        QCOMPARE(ShownDrive(drives), std::string("/"));
         int changes = 0;
         dirs.OnChange = [&] { ++changes; };
         const auto choose = [&](int index) {
@@ -606,19 +615,19 @@ private slots:
 
         // Every folder entered shows its volume; a look-alike prefix is not the volume.
         dirs.SetDirectory(In("volume2"));
-        QCOMPARE(drives.Drive(), std::string("/"));
+        QCOMPARE(ShownDrive(drives), std::string("/"));
         dirs.SetDirectory(In("vol/deep"));
-        QCOMPARE(drives.Drive(), In("vol"));
+        QCOMPARE(ShownDrive(drives), In("vol"));
         QCOMPARE(entered, (std::vector<std::string>{In("volume2"), In("vol/deep")}));
 
         choose(0); // back to the last folder entered on "/"
         QCOMPARE(dirs.Directory(), In("volume2"));
-        QCOMPARE(drives.Drive(), std::string("/"));
+        QCOMPARE(ShownDrive(drives), std::string("/"));
         choose(2); // never visited: its mount path
         QCOMPARE(dirs.Directory(), In("plain"));
         choose(1);
         QCOMPARE(dirs.Directory(), In("vol/deep"));
-        QCOMPARE(drives.Drive(), In("vol"));
+        QCOMPARE(ShownDrive(drives), In("vol"));
         QCOMPARE(changes, 5);
 
         // The remembered folder has gone: the error shows and nothing moves.
@@ -627,7 +636,7 @@ private slots:
         choose(1);
         QCOMPARE(errors_->Seen, std::vector<std::string>{"File not found."});
         QCOMPARE(dirs.Directory(), In("volume2"));
-        QCOMPARE(drives.Drive(), std::string("/"));
+        QCOMPARE(ShownDrive(drives), std::string("/"));
         QCOMPARE(drives.currentIndex(), 0);
         QCOMPARE(changes, 6);
     }
@@ -637,14 +646,15 @@ private slots:
         FileListBox files;
         DirectoryListBox dirs;
         DriveComboBox drives;
-        files.SetColor(pink);
-        dirs.SetColor(pink);
-        drives.SetColor(pink);
+        tavrel::SetBackgroundColor(files, pink);
+        tavrel::SetBackgroundColor(dirs, pink);
+        tavrel::SetBackgroundColor(drives, pink);
         QCOMPARE(files.viewport()->palette().color(files.viewport()->backgroundRole()), pink);
         QCOMPARE(dirs.viewport()->palette().color(dirs.viewport()->backgroundRole()), pink);
-        QCOMPARE(drives.Color(), pink);
-        dirs.SetColor(Qt::white);
-        QCOMPARE(dirs.Color(), QColor(Qt::white));
+        // The selector paints its text field itself, in that colour.
+        drives.resize(133, 19);
+        const QImage face = drives.grab().toImage();
+        QCOMPARE(face.pixelColor(face.width() / 3, face.height() / 2), pink);
     }
 };
 

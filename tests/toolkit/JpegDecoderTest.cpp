@@ -1,4 +1,5 @@
 #include "toolkit/JpegDecoder.h"
+#include "tests/support/DecodedJpeg.h"
 #include "tests/toolkit/JpegFixtures.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,14 @@ namespace {
 using test::Bytes;
 using test::Rgb;
 
-constexpr int Width = 48;
-constexpr int Height = 32;
+using test::ColourTolerance;
+using test::Quadrants;
 
-// Quadrants: red, green / blue, white, split at 24 and 16.
-Rgb Quadrants(int x, int y) {
-    if (y < Height / 2)
-        return x < Width / 2 ? Rgb{230, 20, 20} : Rgb{20, 200, 40};
-    return x < Width / 2 ? Rgb{30, 40, 220} : Rgb{250, 250, 250};
-}
+constexpr int Width = test::QuadrantsWidth;
+constexpr int Height = test::QuadrantsHeight;
 
 Bytes GoodJpeg() {
-    return test::EncodeJpeg(Width, Height, Quadrants);
+    return test::QuadrantsJpeg();
 }
 
 Rgb PixelAt(const DecodedJpeg& decoded, int x, int y) {
@@ -37,15 +34,13 @@ Rgb PixelAt(const DecodedJpeg& decoded, int x, int y) {
 }
 
 void ExpectNear(const Rgb& actual, const Rgb& expected, const std::string& where) {
-    constexpr int Tolerance = 24;
-    EXPECT_NEAR(actual.R, expected.R, Tolerance) << where;
-    EXPECT_NEAR(actual.G, expected.G, Tolerance) << where;
-    EXPECT_NEAR(actual.B, expected.B, Tolerance) << where;
+    EXPECT_NEAR(actual.R, expected.R, ColourTolerance) << where;
+    EXPECT_NEAR(actual.G, expected.G, ColourTolerance) << where;
+    EXPECT_NEAR(actual.B, expected.B, ColourTolerance) << where;
 }
 
-// The middle of each quadrant, away from the blurred edges.
 void ExpectQuadrants(const DecodedJpeg& decoded, int rows) {
-    for (const auto& [x, y] : {std::pair{6, 4}, {40, 4}, {6, 26}, {40, 26}}) {
+    for (const auto& [x, y] : test::QuadrantMiddles) {
         if (y < rows)
             ExpectNear(PixelAt(decoded, x, y), Quadrants(x, y),
                        "at " + std::to_string(x) + "," + std::to_string(y));

@@ -130,4 +130,14 @@ std::string AsString(const Bytes& bytes) {
     return {bytes.begin(), bytes.end()};
 }
 
+Rgb Quadrants(int x, int y) {
+    if (y < QuadrantsHeight / 2)
+        return x < QuadrantsWidth / 2 ? Rgb{230, 20, 20} : Rgb{20, 200, 40};
+    return x < QuadrantsWidth / 2 ? Rgb{30, 40, 220} : Rgb{250, 250, 250};
+}
+
+Bytes QuadrantsJpeg() {
+    return EncodeJpeg(QuadrantsWidth, QuadrantsHeight, Quadrants);
+}
+
 } // namespace tavrel::test

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrel::test {
@@ -39,5 +41,17 @@ Bytes WithNoiseInScan(Bytes jpeg, std::size_t count);
 Bytes WithFrameSize(Bytes jpeg, int width, int height);
 
 std::string AsString(const Bytes& bytes);
+
+// The picture both decoder tests look at: 48 x 32 in quadrants, red, green / blue, white,
+// split at 24 and 16.
+inline constexpr int QuadrantsWidth = 48;
+inline constexpr int QuadrantsHeight = 32;
+Rgb Quadrants(int x, int y);
+Bytes QuadrantsJpeg();
+// The middle of each quadrant, away from the blurred edges.
+inline constexpr std::array<std::pair<int, int>, 4> QuadrantMiddles{
+    {{6, 4}, {40, 4}, {6, 26}, {40, 26}}};
+// How far a decoded colour may lie from the one encoded, per channel.
+inline constexpr int ColourTolerance = 24;
 
 } // namespace tavrel::test

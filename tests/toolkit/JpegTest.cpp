@@ -23,25 +23,21 @@ using tavrel::test::Rgb;
 
 namespace {
 
-constexpr int Width = 48;
-constexpr int Height = 32;
+using tavrel::test::ColourTolerance;
+using tavrel::test::Quadrants;
+
+constexpr int Width = tavrel::test::QuadrantsWidth;
+constexpr int Height = tavrel::test::QuadrantsHeight;
 constexpr QRgb MissingRows = 0xFF808080u;
 
-Rgb Quadrants(int x, int y) {
-    if (y < Height / 2)
-        return x < Width / 2 ? Rgb{230, 20, 20} : Rgb{20, 200, 40};
-    return x < Width / 2 ? Rgb{30, 40, 220} : Rgb{250, 250, 250};
-}
-
 Bytes GoodJpeg() {
-    return tavrel::test::EncodeJpeg(Width, Height, Quadrants);
+    return tavrel::test::QuadrantsJpeg();
 }
 
 bool Near(QRgb actual, const Rgb& expected) {
-    constexpr int Tolerance = 24;
-    return std::abs(qRed(actual) - expected.R) <= Tolerance &&
-           std::abs(qGreen(actual) - expected.G) <= Tolerance &&
-           std::abs(qBlue(actual) - expected.B) <= Tolerance;
+    return std::abs(qRed(actual) - expected.R) <= ColourTolerance &&
+           std::abs(qGreen(actual) - expected.G) <= ColourTolerance &&
+           std::abs(qBlue(actual) - expected.B) <= ColourTolerance;
 }
 
 QByteArray Describe(QRgb actual, const Rgb& expected) {
@@ -60,7 +56,7 @@ QByteArray Describe(QRgb actual, const Rgb& expected) {
              Describe((image).pixel((x), (y)), (expected)).constData())
 
 void ExpectQuadrants(const QImage& image) {
-    for (const auto& [x, y] : {std::pair{6, 4}, {40, 4}, {6, 26}, {40, 26}})
+    for (const auto& [x, y] : tavrel::test::QuadrantMiddles)
         EXPECT_COLOUR(image, x, y, Quadrants(x, y));
 }
 

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 using namespace tavrel;
 using tavrel::test::DialogAnswerer;
@@ -139,9 +140,15 @@ void JoinCommandTest::joinWritesTheCombinedFile() {
     QVERIFY(!w.form->JoinUp->isEnabled());
     QVERIFY(w.SelectedRows().empty());
     QCOMPARE(w.form->ProgressBar1->Position(), 0);
-    // 1080 records of the 2 x 1080 the bar expects: it rose to 50 on the way.
-    QVERIFY(progress.count() >= 50);
-    QCOMPARE(progress.at(progress.count() - 2).at(0).toInt(), 50);
+    // 1080 records of the 2 x 1080 the bar expects: every step from 1 to 50, then back to 0.
+    std::vector<int> shown;
+    for (const auto& change : progress)
+        shown.push_back(change.at(0).toInt());
+    std::vector<int> expected;
+    for (int value = 1; value <= 50; ++value)
+        expected.push_back(value);
+    expected.push_back(0);
+    QCOMPARE(shown, expected);
 }
 
 void JoinCommandTest::existingFileDeclined_data() {

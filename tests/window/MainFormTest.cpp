@@ -172,8 +172,8 @@ void MainFormTest::exitKeepsWindowOpenWhenSaveFails() {
     QVERIFY(form.isVisible());
     QCOMPARE(answerer.Seen.size(), std::size_t{1});
     QCOMPARE(answerer.Seen[0].Text, QStringLiteral("Invalid filename."));
-    QCOMPARE(answerer.Seen[0].Title, QStringLiteral("MainFormTest").left(1) +
-                                         QStringLiteral("MainFormTest").mid(1).toLower());
+    // The program's name, first letter kept and the rest in lower case.
+    QCOMPARE(answerer.Seen[0].Title, QStringLiteral("Mainformtest"));
     QCOMPARE(answerer.Seen[0].Icon, QMessageBox::Critical);
     QVERIFY(answerer.Seen[0].ApplicationModal);
 }

@@ -119,9 +119,9 @@ void ThumbnailPreviewTest::showsThumbnailOrPlaceholder() {
     TMainForm form;
     form.FormCreate();
     form.show();
-    QVERIFY(!form.Thumbnail->HasPicture());
+    QVERIFY(form.Thumbnail->Picture().Empty());
     ClickRow(*form.File001, 0);
-    QVERIFY(form.Thumbnail->HasPicture());
+    QVERIFY(!form.Thumbnail->Picture().Empty());
     QCOMPARE(form.Thumbnail->Picture().Width(), width);
     QVERIFY(form.JoinUp->isEnabled());
     if (width == 100)

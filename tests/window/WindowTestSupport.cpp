@@ -19,6 +19,14 @@
 
 namespace tavrel::test {
 
+QStringList DialogAnswerer::ErrorTexts() const {
+    QStringList texts;
+    for (const auto& seen : Seen)
+        if (seen.Icon == QMessageBox::Critical)
+            texts << seen.Text;
+    return texts;
+}
+
 DialogAnswerer::DialogAnswerer(std::deque<QString> answers) : answers_(std::move(answers)) {
     timer_.setInterval(5);
     connect(&timer_, &QTimer::timeout, this, &DialogAnswerer::Poll);
@@ -112,9 +120,10 @@ void ClickRow(FileListBox& list, int row, Qt::KeyboardModifiers modifiers) {
 
 std::vector<int> SelectedRows(const FileListBox& list) {
     std::vector<int> rows;
-    for (int i = 0; i < list.Count(); ++i)
-        if (list.Selected(i))
-            rows.push_back(i);
+    const std::vector<bool> flags = list.SelectedFlags();
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        if (flags[i])
+            rows.push_back(static_cast<int>(i));
     return rows;
 }
 

@@ -36,6 +36,8 @@ class DialogAnswerer final : public QObject {
 public:
     explicit DialogAnswerer(std::deque<QString> answers = {});
     std::vector<SeenDialog> Seen;
+    // The texts of the error boxes among those seen.
+    QStringList ErrorTexts() const;
     // Runs while a box is open, after it was recorded and before it is answered: a test
     // can change the world between a question and its answer.
     std::function<void(const SeenDialog&)> BeforeAnswer;

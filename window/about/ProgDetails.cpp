@@ -5,6 +5,7 @@
 
 #include "toolkit/CenterOnScreen.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/Label.h"
 #include "toolkit/Panel.h"
 
 #include <QLabel>
@@ -12,18 +13,6 @@
 #include <QPushButton>
 
 namespace tavrel {
-
-namespace {
-
-QLabel* MakeLabel(QWidget* parent, const QRect& geometry, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(geometry);
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    return label;
-}
-
-} // namespace
 
 TProgDetails::TProgDetails(TMainForm& mainForm) : QDialog(&mainForm) {
     setWindowTitle(QStringLiteral("ProgDetails"));

@@ -320,7 +320,8 @@ void TSegmentInspector::WatchJoinOutput(const std::vector<bool>& selected) {
             names.reserve(table_.Rows().size());
             for (const auto& row : table_.Rows())
                 names.push_back(row.name);
-            PlanJoin(plan, names, form_.Folders.DataFolder, form_.Folders.CombinedFolder);
+            PlanJoin(plan, names, CandidateList(names, form_.Folders.DataFolder),
+                     form_.Folders.CombinedFolder);
             output = plan.OutputPath;
         }
     } catch (const std::out_of_range&) {
@@ -340,7 +341,7 @@ void TSegmentInspector::ChannelChange() {
 }
 
 void TSegmentInspector::AskPicture() {
-    const int current = form_.File001->ItemIndex();
+    const int current = form_.File001->currentRow();
     if (form_.File001->FileName().empty() || current < 0 || current >= table_.rowCount() ||
         !ListingCurrent()) {
         picturePath_.clear();
