@@ -1,12 +1,11 @@
 #include "frames/Passes.h"
 
 #include "runtime/FileSystem.h"
+#include "runtime/FolderReader.h"
 #include "runtime/InOutError.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
 
@@ -31,33 +30,16 @@ bool IsSegmentName(const std::string& name) {
     return ending == ".hpt";
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // The names of the folder's segment files (not folders), sorted.
 std::vector<std::string> SegmentNames(const std::string& folder) {
-    if (!IsUsablePath(folder))
-        throw EInOutError(ErrorInvalidFilename);
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir)
-        ThrowLastError(folder);
     std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0)
-                ThrowLastError(folder);
-            break;
-        }
-        const std::string name = entry->d_name;
-        if (!IsSegmentName(name))
+    for (FolderEntry& entry : ReadFolder(folder)) {
+        if (!IsSegmentName(entry.Name))
             continue;
         struct stat st {};
-        if (::stat(JoinPath(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (::stat(JoinPath(folder, entry.Name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             continue;
-        names.push_back(name);
+        names.push_back(std::move(entry.Name));
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -1,11 +1,12 @@
 #include "runtime/MountInfo.h"
 
 #include "runtime/FileSystem.h"
+#include "runtime/FolderReader.h"
+#include "runtime/InOutError.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -106,10 +107,6 @@ std::string RealPath(const std::string& path) {
     return real ? std::string(real.get()) : path;
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 bool HoldsSomething(const std::string& mountPath) {
     struct statvfs st {};
     return DirectoryExists(mountPath) && ::statvfs(mountPath.c_str(), &st) == 0 && st.f_blocks > 0;
@@ -168,14 +165,14 @@ void KeepReadyVolumes(std::vector<Volume>& volumes,
 
 void AddVolumeLabels(std::vector<Volume>& volumes, const std::string& byLabelFolder) {
     std::map<std::string, std::string> labelOfDevice;
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(byLabelFolder.c_str()));
-    if (!dir)
+    std::vector<FolderEntry> labels;
+    try {
+        labels = ReadFolder(byLabelFolder);
+    } catch (const EInOutError&) {
         return;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            labelOfDevice[RealPath(byLabelFolder + "/" + name)] = UnescapeHex(name);
     }
+    for (const FolderEntry& label : labels)
+        labelOfDevice[RealPath(byLabelFolder + "/" + label.Name)] = UnescapeHex(label.Name);
     for (Volume& volume : volumes) {
         // A share's source ("server:/export", "//server/share") is no local device.
         if (!volume.Device.starts_with('/') || MayBlock(volume.Type))

@@ -1,6 +1,7 @@
 #include "toolkit/DirectoryListBox.h"
 
 #include "runtime/FileSystem.h"
+#include "runtime/FolderReader.h"
 #include "runtime/InOutError.h"
 #include "toolkit/FileListBox.h"
 #include "toolkit/Guard.h"
@@ -12,10 +13,8 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <cerrno>
-#include <dirent.h>
-#include <memory>
 #include <sys/stat.h>
+#include <utility>
 
 namespace tavrel {
 
@@ -50,21 +49,19 @@ private:
     }
 };
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // The folder's visible sub-folders in list order; an unreadable folder has none to show.
 std::vector<std::string> SubFolders(const std::string& folder) {
     std::vector<std::string> names;
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir)
+    std::vector<FolderEntry> entries;
+    try {
+        entries = ReadFolder(folder);
+    } catch (const EInOutError&) {
         return names;
+    }
     const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (!name.starts_with('.') && DirectoryExists(prefix + name))
-            names.push_back(name);
+    for (FolderEntry& entry : entries) {
+        if (!entry.Name.starts_with('.') && DirectoryExists(prefix + entry.Name))
+            names.push_back(std::move(entry.Name));
     }
     std::sort(names.begin(), names.end(), ListedBefore);
     return names;

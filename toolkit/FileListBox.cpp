@@ -1,6 +1,7 @@
 #include "toolkit/FileListBox.h"
 
 #include "runtime/FileSystem.h"
+#include "runtime/FolderReader.h"
 #include "runtime/InOutError.h"
 #include "toolkit/CaseFolding.h"
 #include "toolkit/Guard.h"
@@ -12,12 +13,10 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <cerrno>
-#include <dirent.h>
 #include <fnmatch.h>
-#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <utility>
 
 namespace tavrel {
 
@@ -36,23 +35,19 @@ public:
     }
 };
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The entry's type as the folder gives it spares a stat per file; only a link, or a file
+// The entry's kind as the folder gives it spares a stat per file; only a link, or a file
 // system that does not tell, needs one.
-bool IsListedFile(const std::string& prefix, const dirent& entry) {
-    if (entry.d_type == DT_REG)
+bool IsListedFile(const std::string& prefix, const FolderEntry& entry) {
+    if (entry.Kind == EntryKind::File)
         return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+    if (entry.Kind != EntryKind::Link && entry.Kind != EntryKind::Unknown)
         return false;
-    return IsRegularFile(prefix + entry.d_name);
+    return IsRegularFile(prefix + entry.Name);
 }
 
 struct Listed {
@@ -63,24 +58,16 @@ struct Listed {
 // The names in `folder` that the list shows, in list order. Each name is decoded once,
 // not at every comparison of the sort.
 std::vector<Listed> MatchingFiles(const std::string& folder, const std::string& mask) {
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir)
-        ThrowLastError(folder);
     const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
     std::vector<Listed> files;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0)
-                ThrowLastError(folder);
-            break;
-        }
-        const char* name = entry->d_name;
+    for (FolderEntry& entry : ReadFolder(folder)) {
+        const char* name = entry.Name.c_str();
         if (name[0] == '.' || ::fnmatch(mask.c_str(), name, FNM_CASEFOLD) != 0)
             continue;
-        if (IsListedFile(prefix, *entry))
-            files.push_back({name, QFile::decodeName(name)});
+        if (IsListedFile(prefix, entry)) {
+            QString shown = QFile::decodeName(name);
+            files.push_back({std::move(entry.Name), std::move(shown)});
+        }
     }
     std::sort(files.begin(), files.end(), [](const Listed& a, const Listed& b) {
         const int caseless = CompareIgnoringCase(a.Shown, b.Shown);

@@ -3,8 +3,8 @@
 #include "runtime/FileSystem.h"
 #include "toolkit/CaseFolding.h"
 
-#include <dirent.h>
-#include <memory>
+#include "runtime/FolderReader.h"
+#include "runtime/InOutError.h"
 
 namespace tavrel {
 
@@ -21,12 +21,15 @@ std::string FindThumbnail(const std::string& segmentPath) {
     const auto slash = exact.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : exact.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? exact : exact.substr(slash + 1);
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir)
+    std::vector<FolderEntry> entries;
+    try {
+        entries = ReadFolder(folder);
+    } catch (const EInOutError&) {
         return {};
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (SameNameIgnoringCase(entry->d_name, name)) {
-            const std::string candidate = folder + entry->d_name;
+    }
+    for (const FolderEntry& entry : entries) {
+        if (SameNameIgnoringCase(entry.Name, name)) {
+            const std::string candidate = folder + entry.Name;
             if (FileExists(candidate))
                 return candidate;
         }

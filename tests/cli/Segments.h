@@ -16,7 +16,7 @@ frames::UtcMillis PassStart();
 // Frames a short test segment holds (ten seconds).
 inline constexpr int ShortSegment = 60;
 
-// The spec of segment `index` of a pass that starts at `start`: short segments one after
+// The generator settings of segment `index` of a pass that starts at `start`: short segments one after
 // another without a gap.
 SegmentSpec PassSegment(int index, frames::UtcMillis start = PassStart(), int spacecraft = 15);
 
