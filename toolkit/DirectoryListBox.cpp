@@ -105,8 +105,7 @@ void DirectoryListBox::SetDirectory(const std::string& folder) {
         return;
     directory_ = entered;
     Fill();
-    if (const auto tell = OnEntered)
-        tell(directory_);
+    emit Entered(directory_);
     if (const auto change = OnChange)
         change();
 }

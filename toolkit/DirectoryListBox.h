@@ -35,10 +35,14 @@ public:
     // and a sub-folder's name. Empty outside the list.
     std::string LinePath(int row) const;
 
-    // The change event: runs after every change of folder, by the user or the program.
+    // The change event: runs after every change of folder, by the user or the program. A
+    // plain callback rather than a signal, because its errors go to whoever moved the
+    // browser.
     std::function<void()> OnChange;
-    // For the drive selector: told of every folder entered, before OnChange.
-    std::function<void(const std::string&)> OnEntered;
+
+signals:
+    // Every folder entered, before OnChange (the drive selector shows its volume).
+    void Entered(const std::string& folder);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;

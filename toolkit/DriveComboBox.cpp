@@ -43,11 +43,7 @@ void DriveComboBox::SetDirList(DirectoryListBox* dirs) {
     dirs_ = dirs;
     if (dirs_ == nullptr)
         return;
-    dirs_->OnEntered = [this, chained = dirs_->OnEntered](const std::string& folder) {
-        FolderEntered(folder);
-        if (chained)
-            chained(folder);
-    };
+    connect(dirs_, &DirectoryListBox::Entered, this, &DriveComboBox::FolderEntered);
     FolderEntered(dirs_->Directory());
 }
 

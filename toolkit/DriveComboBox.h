@@ -21,8 +21,7 @@ class DriveComboBox final : public QComboBox {
 public:
     explicit DriveComboBox(QWidget* parent = nullptr);
 
-    // Links the folder list: every folder it enters shows its volume here. Chains an
-    // OnEntered handler already set.
+    // Links the folder list: every folder it enters shows its volume here.
     void SetDirList(DirectoryListBox* dirs);
     // Replaces the volumes listed (MountedVolumes() at creation).
     void SetVolumes(std::vector<Volume> volumes);

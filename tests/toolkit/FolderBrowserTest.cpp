@@ -413,7 +413,8 @@ private slots:
         QCOMPARE(ToList(files.Items()), QByteArrayList{"top.hpt"});
 
         std::vector<std::string> events;
-        dirs.OnEntered = [&](const std::string& folder) { events.push_back("entered " + folder); };
+        QObject::connect(&dirs, &DirectoryListBox::Entered,
+                         [&](const std::string& folder) { events.push_back("entered " + folder); });
         dirs.OnChange = [&] {
             events.push_back("change");
             // Everything has moved before the change event runs.
@@ -453,7 +454,7 @@ private slots:
         dirs.SetFileList(&files);
         const QStringList lines = Lines(dirs);
         int calls = 0;
-        dirs.OnEntered = [&](const std::string&) { ++calls; };
+        QObject::connect(&dirs, &DirectoryListBox::Entered, [&](const std::string&) { ++calls; });
         dirs.OnChange = [&] { ++calls; };
 
         QCOMPARE(ErrorCodeOf([&] { dirs.SetDirectory(In(Str(name))); }), code);
@@ -597,7 +598,8 @@ private slots:
         DirectoryListBox dirs;
         dirs.SetFileList(&files);
         std::vector<std::string> entered;
-        dirs.OnEntered = [&](const std::string& folder) { entered.push_back(folder); };
+        QObject::connect(&dirs, &DirectoryListBox::Entered,
+                         [&](const std::string& folder) { entered.push_back(folder); });
         DriveComboBox drives;
         drives.SetVolumes(
             {{"/", "", "", "ext4"}, {In("vol"), "Vol", "", "ext4"}, {In("plain"), "", "", "ext4"}});
