@@ -91,6 +91,12 @@ void Describe(QWidget& widget, const QString& name, const QString& description =
     widget.setAccessibleDescription(description);
 }
 
+void DescribeProgress(ProgressBar& bar, int value) {
+    bar.setAccessibleDescription(QString::number(value) + QStringLiteral(" % copied"));
+}
+
+} // namespace
+
 void NameThumbnail(TMainForm& form) {
     const std::string segment = form.File001->FileName();
     const bool shown = !segment.empty() && !FindThumbnail(segment).empty();
@@ -102,12 +108,6 @@ void NameThumbnail(TMainForm& form) {
     form.Thumbnail->setAccessibleName(QStringLiteral("Thumbnail of ") +
                                       QFile::decodeName(name.c_str()));
 }
-
-void DescribeProgress(ProgressBar& bar, int value) {
-    bar.setAccessibleDescription(QString::number(value) + QStringLiteral(" % copied"));
-}
-
-} // namespace
 
 void SetStatusLabelName(QLabel& label, const char* emptyName) {
     InstallFactory();
@@ -147,14 +147,6 @@ void MakeAccessible(TMainForm& form) {
     Describe(*form.ProgressBar1, QStringLiteral("Join progress"));
     DescribeProgress(*form.ProgressBar1, form.ProgressBar1->value());
 
-    // The thumbnail is named after what File001Click left in it: the handler runs first,
-    // and a thumbnail that failed to load keeps the old picture and the old name.
-    form.File001->OnClick = [&form] {
-        Guarded([&form] {
-            form.File001Click();
-            NameThumbnail(form);
-        });
-    };
     QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, form.ProgressBar1,
                      [bar = form.ProgressBar1](int value) {
                          Guarded([bar, value] { DescribeProgress(*bar, value); });
