@@ -4,12 +4,12 @@
 #include "runtime/FolderReader.h"
 #include "runtime/InOutError.h"
 #include "toolkit/CaseFolding.h"
-#include "toolkit/Guard.h"
 
+#include <QAbstractListModel>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStringList>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -78,18 +78,62 @@ std::vector<Listed> MatchingFiles(const std::string& folder, const std::string& 
 
 } // namespace
 
+// The listing: names as bytes and as shown, row for row. Read-only to everyone else.
+class FileListBox::Names final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(names_.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole)
+            return {};
+        return shown_[static_cast<std::size_t>(index.row())];
+    }
+
+    void Replace(std::vector<Listed> files) {
+        beginResetModel();
+        names_.clear();
+        shown_.clear();
+        names_.reserve(files.size());
+        shown_.reserve(files.size());
+        for (Listed& file : files) {
+            names_.push_back(std::move(file.Name));
+            shown_.push_back(std::move(file.Shown));
+        }
+        endResetModel();
+    }
+
+    const std::vector<std::string>& Bytes() const { return names_; }
+
+private:
+    std::vector<std::string> names_;
+    std::vector<QString> shown_;
+};
+
 bool ListedBefore(const std::string& a, const std::string& b) {
     const int caseless = CompareIgnoringCase(QFile::decodeName(QByteArray::fromStdString(a)),
                                              QFile::decodeName(QByteArray::fromStdString(b)));
     return caseless != 0 ? caseless < 0 : a < b;
 }
 
-FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
+FileListBox::FileListBox(QWidget* parent) : QListView(parent), names_(new Names(this)) {
+    QListView::setModel(names_);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
     setItemDelegate(new FixedLineDelegate(this));
     setToolTip(QStringLiteral("Select an HRPT file for decoding"));
     setToolTipDuration(2500);
+}
+
+FileListBox::~FileListBox() = default;
+
+void FileListBox::setModel(QAbstractItemModel* model) {
+    if (model == names_)
+        QListView::setModel(model);
 }
 
 void FileListBox::SetMask(const std::string& mask) {
@@ -116,50 +160,42 @@ void FileListBox::ReadFolder(const std::string& folder) {
     std::vector<Listed> files = MatchingFiles(folder, mask_);
     SetCurrentDir(folder);
     directory_ = folder;
-    clear();
-    names_.clear();
-    names_.reserve(files.size());
-    QStringList shown;
-    shown.reserve(static_cast<qsizetype>(files.size()));
-    for (Listed& file : files) {
-        names_.push_back(std::move(file.Name));
-        shown.push_back(std::move(file.Shown));
-    }
-    // One insertion for the whole list: item by item, Qt looks every new item up in the
-    // list so far, which grows as the square of a large folder.
-    addItems(shown);
+    names_->Replace(std::move(files));
 }
 
-QListWidgetItem* FileListBox::At(int index) const {
-    QListWidgetItem* found = index >= 0 ? item(index) : nullptr;
-    if (found == nullptr)
+void FileListBox::CheckIndex(int index) const {
+    if (index < 0 || index >= Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-    return found;
 }
 
 int FileListBox::Count() const {
-    return count();
+    return names_->rowCount();
 }
 
 std::string FileListBox::Item(int index) const {
-    At(index);
-    return names_[static_cast<std::size_t>(index)];
+    CheckIndex(index);
+    return names_->Bytes()[static_cast<std::size_t>(index)];
 }
 
-std::vector<std::string> FileListBox::Items() const {
-    return names_;
+const std::vector<std::string>& FileListBox::Items() const {
+    return names_->Bytes();
+}
+
+int FileListBox::CurrentRow() const {
+    return currentIndex().row();
 }
 
 std::vector<bool> FileListBox::SelectedFlags() const {
-    std::vector<bool> flags;
-    flags.reserve(static_cast<std::size_t>(count()));
-    for (int i = 0; i < count(); ++i)
-        flags.push_back(item(i)->isSelected());
+    std::vector<bool> flags(static_cast<std::size_t>(Count()), false);
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        flags[static_cast<std::size_t>(index.row())] = true;
     return flags;
 }
 
 void FileListBox::SetSelected(int index, bool selected) {
-    At(index)->setSelected(selected);
+    CheckIndex(index);
+    selectionModel()->select(names_->index(index), selected ? QItemSelectionModel::Select
+                                                            : QItemSelectionModel::Deselect);
 }
 
 void FileListBox::ClearSelection() {
@@ -167,10 +203,10 @@ void FileListBox::ClearSelection() {
 }
 
 std::string FileListBox::FileName() const {
-    const QListWidgetItem* current = currentItem();
-    if (current == nullptr || !current->isSelected())
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel()->isSelected(current))
         return {};
-    const std::string& name = names_[static_cast<std::size_t>(row(current))];
+    const std::string& name = names_->Bytes()[static_cast<std::size_t>(current.row())];
     return directory_.ends_with('/') ? directory_ + name : directory_ + "/" + name;
 }
 
@@ -179,35 +215,29 @@ std::string FileListBox::FileName() const {
 // selection has settled (a press on a selected entry is only resolved then).
 void FileListBox::mousePressEvent(QMouseEvent* event) {
     pressed_ = true;
-    QListWidget::mousePressEvent(event);
+    QListView::mousePressEvent(event);
 }
 
 void FileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     pressed_ = true;
-    QListWidget::mouseDoubleClickEvent(event);
+    QListView::mouseDoubleClickEvent(event);
 }
 
 void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
-    QListWidget::mouseReleaseEvent(event);
+    QListView::mouseReleaseEvent(event);
     if (pressed_) {
         pressed_ = false;
-        UserChangedSelection();
+        emit Click();
     }
 }
 
 // Keys count when they move the current entry or change the selection.
 void FileListBox::keyPressEvent(QKeyEvent* event) {
-    const int currentBefore = currentRow();
+    const int currentBefore = CurrentRow();
     const std::vector<bool> selectionBefore = SelectedFlags();
-    QListWidget::keyPressEvent(event);
-    if (currentRow() != currentBefore || SelectedFlags() != selectionBefore)
-        UserChangedSelection();
-}
-
-void FileListBox::UserChangedSelection() {
-    // A copy, so the handler may replace OnClick while it runs.
-    if (const auto handler = OnClick)
-        Guarded(handler);
+    QListView::keyPressEvent(event);
+    if (CurrentRow() != currentBefore || SelectedFlags() != selectionBefore)
+        emit Click();
 }
 
 } // namespace tavrel

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QColor>
-#include <QListWidget>
+#include <QListView>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,10 +14,14 @@ bool ListedBefore(const std::string& a, const std::string& b);
 // The segment list: the files of one folder whose names match a mask (letter case
 // ignored), sorted without regard to case, hidden files and folders left out. Extended
 // selection with a current entry. Names are byte strings in the file system's encoding.
-class FileListBox final : public QListWidget {
+//
+// The listed names live in the list's own read-only model, the one place they are kept:
+// nothing outside SetDirectory and SetMask can add, remove or rename an entry.
+class FileListBox final : public QListView {
     Q_OBJECT
 public:
     explicit FileListBox(QWidget* parent = nullptr);
+    ~FileListBox() override;
 
     void SetMask(const std::string& mask);
     const std::string& Mask() const { return mask_; }
@@ -32,7 +34,9 @@ public:
     int Count() const;
     // An index outside the list throws std::out_of_range ("List index out of bounds (i)").
     std::string Item(int index) const;
-    std::vector<std::string> Items() const;
+    const std::vector<std::string>& Items() const;
+    // The row of the current entry, -1 when there is none.
+    int CurrentRow() const;
     std::vector<bool> SelectedFlags() const;
     // Program changes of the selection raise no click event.
     void SetSelected(int index, bool selected);
@@ -42,8 +46,9 @@ public:
     // name, when there is a current entry and it is selected; otherwise empty.
     std::string FileName() const;
 
-    // Raised for every selection change the user makes, never for the program's.
-    std::function<void()> OnClick;
+signals:
+    // Sent for every selection change the user makes, never for the program's.
+    void Click();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -52,14 +57,18 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    class Names;
+
+    // The list keeps its own model and speaks of its selection by one set of names.
+    void setModel(QAbstractItemModel* model) override;
+    using QListView::clearSelection;
+
     void ReadFolder(const std::string& folder);
-    void UserChangedSelection();
-    QListWidgetItem* At(int index) const;
+    void CheckIndex(int index) const;
 
     std::string mask_ = "*";
     std::string directory_;
-    // The listed names as bytes, in list order; the items show them decoded.
-    std::vector<std::string> names_;
+    Names* names_; // owned as a child object
     bool pressed_ = false;
 };
 

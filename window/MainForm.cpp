@@ -147,10 +147,12 @@ void TMainForm::ConnectHandlers() {
         return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
     };
     Dir001->OnChange = [this] { Dir001Change(); }; // errors go to whoever moved the browser
-    File001->OnClick = [this] {                    // the list guards its own events
-        File001Click();
-        NameThumbnail(*this);
-    };
+    connect(File001, &FileListBox::Click, this, [this] {
+        Guarded([this] {
+            File001Click();
+            NameThumbnail(*this);
+        });
+    });
     connect(JoinUp, &QPushButton::clicked, this, guard(&TMainForm::JoinUpClick));
     connect(SaveFolder, &QPushButton::clicked, this, guard(&TMainForm::SaveFolderClick));
     connect(SelectlocationforCombinedfolder1, &QAction::triggered, this,

@@ -90,7 +90,7 @@ public:
         delete Form.Inspector; // a child of the form; deleting it takes it off the form
         Form.Inspector = new TSegmentInspector(Form);
         Form.File001->ClearSelection();
-        Form.File001->setCurrentRow(-1);
+        Form.File001->setCurrentIndex({});
     }
 
     bool TableFull() const {
@@ -118,7 +118,7 @@ public:
 
     // A click on the first segment, until its quick-look is drawn.
     void ShowQuickLook() {
-        Form.File001->setCurrentRow(0);
+        Form.File001->setCurrentIndex(Form.File001->model()->index(0, 0));
         QLabel* look = Form.Inspector->QuickLook;
         RunUntil([look] { return !look->pixmap().isNull(); });
         look->repaint();

@@ -60,22 +60,26 @@ QByteArrayList ToList(const std::vector<std::string>& names) {
     return list;
 }
 
-QStringList Lines(const QListWidget& list) {
+QString Shown(const QAbstractItemView& list, int row) {
+    return list.model()->index(row, 0).data().toString();
+}
+
+QStringList Lines(const QAbstractItemView& list) {
     QStringList lines;
-    for (int i = 0; i < list.count(); ++i)
-        lines.append(list.item(i)->text());
+    for (int i = 0; i < list.model()->rowCount(); ++i)
+        lines.append(Shown(list, i));
     return lines;
 }
 
-QPoint RowCentre(const QListWidget& list, int row) {
-    return list.visualItemRect(list.item(row)).center();
+QPoint RowCentre(const QAbstractItemView& list, int row) {
+    return list.visualRect(list.model()->index(row, 0)).center();
 }
 
-void Click(QListWidget& list, int row, Qt::KeyboardModifiers modifiers = {}) {
+void Click(QAbstractItemView& list, int row, Qt::KeyboardModifiers modifiers = {}) {
     QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, RowCentre(list, row));
 }
 
-void DoubleClick(QListWidget& list, int row) {
+void DoubleClick(QAbstractItemView& list, int row) {
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, row));
 }
 
@@ -190,10 +194,10 @@ private slots:
         QCOMPARE(ToList(list.Items()), expected);
         QCOMPARE(list.Count(), static_cast<int>(expected.size()));
         for (int i = 0; i < list.Count(); ++i)
-            QCOMPARE(list.item(i)->text(), QFile::decodeName(expected[i]));
+            QCOMPARE(Shown(list, i), QFile::decodeName(expected[i]));
         QCOMPARE(list.Directory(), folder_);
         QCOMPARE(GetCurrentDir(), folder_); // reading a folder makes it the working one
-        QCOMPARE(list.currentRow(), -1);
+        QCOMPARE(list.CurrentRow(), -1);
         QCOMPARE(list.FileName(), std::string());
     }
 
@@ -250,7 +254,7 @@ private slots:
         Show(list);
 
         Click(list, 2);
-        QCOMPARE(list.currentRow(), 2);
+        QCOMPARE(list.CurrentRow(), 2);
         QCOMPARE(list.FileName(), In("b.hpt"));
     }
 
@@ -267,13 +271,13 @@ private slots:
 
         Click(list, 2, Qt::ShiftModifier);
         QCOMPARE(list.SelectedFlags(), (std::vector<bool>{1, 1, 1, 0, 0, 0}));
-        QCOMPARE(list.currentRow(), 2);
+        QCOMPARE(list.CurrentRow(), 2);
         QCOMPARE(list.FileName(), In("b.hpt"));
 
         // Deselecting the current entry empties the full path; the others stay selected.
         Click(list, 2, Qt::ControlModifier);
         QCOMPARE(list.SelectedFlags(), (std::vector<bool>{1, 1, 0, 0, 0, 0}));
-        QCOMPARE(list.currentRow(), 2);
+        QCOMPARE(list.CurrentRow(), 2);
         QCOMPARE(list.FileName(), std::string());
 
         Click(list, 4, Qt::ControlModifier);
@@ -293,10 +297,10 @@ private slots:
         Show(list);
         int clicks = 0;
         std::string seen;
-        list.OnClick = [&] {
+        QObject::connect(&list, &FileListBox::Click, [&] {
             ++clicks;
             seen = list.FileName();
-        };
+        });
 
         Click(list, 1);
         QCOMPARE(clicks, 1);
@@ -319,19 +323,6 @@ private slots:
         list.SetDirectory(folder_);
         QCOMPARE(clicks, 5);
         QVERIFY(errors_->Seen.empty());
-    }
-
-    void clickHandlerErrorGoesToTheErrorBox() {
-        MakeListingFixture();
-        FileListBox list;
-        list.SetMask("*.hpt");
-        list.SetDirectory(folder_);
-        Show(list);
-        list.OnClick = [] { throw EInOutError(tavrel::ErrorAccessDenied); };
-
-        Click(list, 0);
-        QCOMPARE(errors_->Seen, std::vector<std::string>{"File access denied."});
-        QCOMPARE(list.FileName(), In("A.HPT"));
     }
 
     // ---- folder list ----

@@ -104,7 +104,7 @@ void PlainTextTest::namesAreShownAsWritten() {
                 test::ShownText(*form.ProgDetails->Date);
     } else if (place == QLatin1String("file list entry")) {
         expected = Text(Name + "1.hpt");
-        shown = form.File001->item(0)->text();
+        shown = form.File001->model()->index(0, 0).data().toString();
     } else if (place == QLatin1String("folder list entry")) {
         expected = Text(Name);
         for (int row = 0; row < form.Dir001->count(); ++row)

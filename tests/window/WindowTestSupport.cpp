@@ -114,7 +114,7 @@ QString ShownText(const QLabel& label) {
 }
 
 void ClickRow(FileListBox& list, int row, Qt::KeyboardModifiers modifiers) {
-    const QRect rect = list.visualItemRect(list.item(row));
+    const QRect rect = list.visualRect(list.model()->index(row, 0));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, rect.center());
 }
 

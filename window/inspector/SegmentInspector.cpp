@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
@@ -223,8 +224,10 @@ void TSegmentInspector::Follow() {
     watching_.push_back(connect(model, &QAbstractItemModel::rowsRemoved, this, listing));
     watching_.push_back(connect(model, &QAbstractItemModel::layoutChanged, this, listing));
     const auto selection = [this] { Guarded([this] { SelectionChanged(); }); };
-    watching_.push_back(connect(list, &QListWidget::itemSelectionChanged, this, selection));
-    watching_.push_back(connect(list, &QListWidget::currentRowChanged, this, selection));
+    const QItemSelectionModel* selected = list->selectionModel();
+    watching_.push_back(connect(selected, &QItemSelectionModel::selectionChanged, this, selection));
+    watching_.push_back(
+        connect(selected, &QItemSelectionModel::currentRowChanged, this, selection));
     // The main window tears the list down before this window: its last signals, sent while
     // it empties itself, must not reach code that reads it.
     watching_.push_back(connect(list, &QObject::destroyed, this, [this] { StopFollowing(); }));
@@ -341,7 +344,7 @@ void TSegmentInspector::ChannelChange() {
 }
 
 void TSegmentInspector::AskPicture() {
-    const int current = form_.File001->currentRow();
+    const int current = form_.File001->CurrentRow();
     if (form_.File001->FileName().empty() || current < 0 || current >= table_.rowCount() ||
         !ListingCurrent()) {
         picturePath_.clear();
