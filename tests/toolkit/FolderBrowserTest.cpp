@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QStringListModel>
 #include <QTimer>
 #include <QtTest>
 
@@ -237,6 +238,30 @@ private slots:
         list.SetDirectory(folder_);
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.Item(0));
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.SetSelected(-1, true));
+    }
+
+    // The rows are the listing: neither another model nor the model's own editing calls
+    // can put them out of step with the names.
+    void listingCannotBeChangedFromOutside() {
+        MakeListingFixture();
+        FileListBox list;
+        list.SetMask("*.hpt");
+        list.SetDirectory(folder_);
+        const std::vector<std::string> before = list.Items();
+        QStringListModel other(QStringList{QStringLiteral("x.hpt")});
+
+        static_cast<QAbstractItemView&>(list).setModel(&other);
+        QAbstractItemModel* model = list.model();
+        QVERIFY(model != &other);
+        QVERIFY(!model->insertRows(0, 1));
+        QVERIFY(!model->removeRows(0, 1));
+        QVERIFY(!model->setData(model->index(0, 0), QStringLiteral("y.hpt")));
+
+        QCOMPARE(list.Items(), before);
+        QCOMPARE(model->rowCount(), list.Count());
+        for (int i = 0; i < list.Count(); ++i)
+            QCOMPARE(Shown(list, i), QFile::decodeName(QByteArray::fromStdString(
+                                         before[static_cast<std::size_t>(i)])));
     }
 
     void fileNameJoinsFolderAndCurrentEntry_data() {
