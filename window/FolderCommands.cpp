@@ -20,7 +20,7 @@ const QColor AfterModeColor(255, 255, 255);
 } // namespace
 
 void TMainForm::Dir001Change() {
-    ApplyFolderChange(Folders, File001->Directory(), [this] { SaveFolder->show(); });
+    ApplyFolderChange(folders_, File001->Directory(), [this] { SaveFolder->show(); });
 }
 
 void TMainForm::SetBrowserColor(const QColor& color) {
@@ -29,22 +29,22 @@ void TMainForm::SetBrowserColor(const QColor& color) {
 }
 
 void TMainForm::SelectlocationforCombinedfolder1Click() {
-    Folders.BrowseTarget = 1;
+    folders_.BrowseTarget = 1;
     Dir001->setFocus();
     SetBrowserColor(ModeColor);
     SaveFolder->show();
 }
 
 void TMainForm::SaveFolderClick() {
-    const std::string message = ConfirmCombinedFolder(Folders);
+    const std::string message = ConfirmCombinedFolder(folders_);
     SetBrowserColor(AfterModeColor);
-    Dir001->SetDirectory(Folders.DataFolder);
+    Dir001->SetDirectory(folders_.DataFolder);
     SaveFolder->hide();
     ShowMessage(QFile::decodeName(message.c_str()));
 }
 
 void TMainForm::ReviewDatafolders1Click() {
-    ShowMessage(QFile::decodeName(ReviewText(Folders).c_str()));
+    ShowMessage(QFile::decodeName(ReviewText(folders_).c_str()));
 }
 
 } // namespace tavrel

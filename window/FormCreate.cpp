@@ -16,40 +16,45 @@
 namespace tavrel {
 
 void TMainForm::FormCreate() {
-    Folders = StartFolders(GetCurrentDir());
-    ProgramTitle = QString::fromLatin1(program::Title);
-    VersionText = QString::fromLatin1(program::Version);
-    DateText = QString::fromLatin1(program::Date);
+    folders_ = StartFolders(GetCurrentDir());
+    programTitle_ = QString::fromLatin1(program::Title);
+    versionText_ = QString::fromLatin1(program::Version);
+    dateText_ = QString::fromLatin1(program::Date);
     CenterOnScreen(*this);
-    setWindowTitle(ProgramTitle + QLatin1Char(' ') + VersionText);
+    setWindowTitle(programTitle_ + QLatin1Char(' ') + versionText_);
     File001->SetMask("*.hpt");
-    if (FileExists(LocationFilePath(Folders))) {
-        LoadLocations(Folders);
-        Dir001->SetDirectory(Folders.DataFolder);
+    if (FileExists(LocationFilePath(folders_))) {
+        LoadLocations(folders_);
+        Dir001->SetDirectory(folders_.DataFolder);
     }
     fselect->clear();
 }
 
 void TMainForm::Exit1Click() {
-    SaveLocations(Folders);
+    SaveLocations(folders_);
     close();
 }
 
 void TMainForm::TavrelHelpfile1Click() {
-    const std::string helpFile = Folders.HomeFolder + "tavrel.chm";
+    const std::string helpFile = folders_.HomeFolder + "tavrel.chm";
     // Started in "/", the name is "//tavrel.chm", which a URL would take for a host named
     // tavrel.chm: the URL is made from the cleaned path, the local file /tavrel.chm.
-    if (OpenHelpFile)
-        OpenHelpFile(QUrl::fromLocalFile(
+    if (openHelpFile_)
+        openHelpFile_(QUrl::fromLocalFile(
             QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(helpFile)))));
 }
 
 void TMainForm::About1Click() {
-    if (ProgDetails == nullptr)
+    if (progDetails_ == nullptr)
         return;
-    ProgDetails->show();
-    ProgDetails->raise();
-    ProgDetails->activateWindow();
+    progDetails_->show();
+    progDetails_->raise();
+    progDetails_->activateWindow();
+}
+
+void TMainForm::CreateProgDetails() {
+    if (progDetails_ == nullptr)
+        progDetails_ = new TProgDetails(*this);
 }
 
 } // namespace tavrel

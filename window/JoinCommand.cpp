@@ -39,8 +39,8 @@ void TMainForm::JoinUpClick() {
     // The join works on the window as it stood when Join was pressed: the pass below may
     // deliver a double-click that lists another folder and moves the data folder.
     const std::vector<std::string> names = File001->Items();
-    const std::string dataFolder = Folders.DataFolder;
-    const std::string combinedFolder = Folders.CombinedFolder;
+    const std::string dataFolder = folders_.DataFolder;
+    const std::string combinedFolder = folders_.CombinedFolder;
     JoinPlan plan = SelectionRange(File001->SelectedFlags());
     fselect->setText(QString::number(plan.JoinCount) + QStringLiteral(" files selected"));
     if (plan.JoinCount == 1) {

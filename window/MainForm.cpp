@@ -48,7 +48,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("MainForm"));
     setFont(WindowFont(QStringLiteral("MS Sans Serif"), 11));
     setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
-    OpenHelpFile = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    openHelpFile_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     CreateMenus();
     CreateComponents();
     ConnectHandlers();

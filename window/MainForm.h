@@ -25,18 +25,24 @@ class ProgressBar;
 class TProgDetails;
 class TSegmentInspector;
 
+namespace test {
+struct MainFormState;
+}
+
 // The main window: folder browser, segment list, thumbnail, join controls and menus.
-// Handlers are public so that the program's events and the tests reach the same code.
+// Handlers are public so that the program's events and the tests reach the same code;
+// the program-wide values and the two other windows are changed only by this window's own
+// code (and, to set up a case, by the tests' MainFormState).
 class TMainForm final : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
 
     // Program-wide values.
-    FolderState Folders;
-    QString ProgramTitle;
-    QString VersionText;
-    QString DateText;
+    const FolderState& Folders() const { return folders_; }
+    const QString& ProgramTitle() const { return programTitle_; }
+    const QString& VersionText() const { return versionText_; }
+    const QString& DateText() const { return dateText_; }
 
     // Components, owned by the window.
     Image* nopic = nullptr;
@@ -67,13 +73,12 @@ public:
     QAction* About1 = nullptr;
     QAction* TavrelHelpfile1 = nullptr;
 
-    // The about box, created after this window.
-    TProgDetails* ProgDetails = nullptr;
-    // The segment inspector, created when first asked for; owned by this window.
-    TSegmentInspector* Inspector = nullptr;
-
-    // Hands the help file to the desktop; replaceable so tests start no viewer.
-    std::function<void(const QUrl&)> OpenHelpFile;
+    // The about box copies this window's texts, so it is made after FormCreate; owned by
+    // this window.
+    void CreateProgDetails();
+    TProgDetails* ProgDetails() const { return progDetails_; }
+    // The segment inspector, made when first asked for; owned by this window.
+    TSegmentInspector* Inspector() const { return inspector_; }
 
     void FormCreate();
     void Dir001Change();
@@ -92,11 +97,21 @@ public:
     static constexpr int ClientHeight = 596;
 
 private:
+    friend struct test::MainFormState;
+
     void CreateComponents();
     void CreateMenus();
     void ConnectHandlers();
     void SetBrowserColor(const QColor& color);
 
+    FolderState folders_;
+    QString programTitle_;
+    QString versionText_;
+    QString dateText_;
+    TProgDetails* progDetails_ = nullptr;
+    TSegmentInspector* inspector_ = nullptr;
+    // Hands the help file to the desktop; tests put in one that starts no viewer.
+    std::function<void(const QUrl&)> openHelpFile_;
     bool joinRunning_ = false; // a join is between its first step and its last
 };
 

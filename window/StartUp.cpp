@@ -1,6 +1,5 @@
 #include "window/StartUp.h"
 
-#include "window/about/ProgDetails.h"
 #include "window/MainForm.h"
 
 #include "toolkit/Guard.h"
@@ -15,7 +14,7 @@ std::unique_ptr<TMainForm> StartProgram() noexcept {
     Guarded([&] { mainForm->FormCreate(); });
     // The about box copies the main window's texts, so it comes second; the main window
     // owns it.
-    Guarded([&] { mainForm->ProgDetails = new TProgDetails(*mainForm); });
+    Guarded([&] { mainForm->CreateProgDetails(); });
     Guarded([&] { mainForm->show(); });
     return mainForm;
 }

@@ -7,6 +7,7 @@
 #include "frames/QuickLook.h"
 #include "frames/SegmentReport.h"
 #include "tests/support/hrpt/SegmentGenerator.h"
+#include "tests/window/MainFormState.h"
 #include "toolkit/DirectoryListBox.h"
 #include "toolkit/FileListBox.h"
 #include "window/inspector/SegmentInspector.h"
@@ -87,14 +88,14 @@ public:
     InspectedFolder& operator=(const InspectedFolder&) = delete;
 
     void Fresh() {
-        delete Form.Inspector; // a child of the form; deleting it takes it off the form
-        Form.Inspector = new TSegmentInspector(Form);
+        delete Form.Inspector(); // a child of the form; deleting it takes it off the form
+        tavrel::test::MainFormState::SetInspector(Form, new TSegmentInspector(Form));
         Form.File001->ClearSelection();
         Form.File001->setCurrentIndex({});
     }
 
     bool TableFull() const {
-        const TSegmentInspector& inspector = *Form.Inspector;
+        const TSegmentInspector& inspector = *Form.Inspector();
         return inspector.Table().rowCount() == Form.File001->Count() &&
                inspector.Table().Unread() == 0 && !inspector.Queue().Working();
     }
@@ -107,7 +108,7 @@ public:
         RunUntil([this] { return TableFull(); });
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
-        Form.Inspector->repaint();
+        Form.Inspector()->repaint();
     }
 
     // The user enters the folder of segments: until every row has its report.
@@ -119,7 +120,7 @@ public:
     // A click on the first segment, until its quick-look is drawn.
     void ShowQuickLook() {
         Form.File001->setCurrentIndex(Form.File001->model()->index(0, 0));
-        QLabel* look = Form.Inspector->QuickLook;
+        QLabel* look = Form.Inspector()->QuickLook;
         RunUntil([look] { return !look->pixmap().isNull(); });
         look->repaint();
     }

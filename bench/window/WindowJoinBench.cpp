@@ -4,6 +4,7 @@
 #include "bench/window/Paired.h"
 #include "join/SegmentCopier.h"
 #include "runtime/FileSystem.h"
+#include "tests/window/MainFormState.h"
 #include "toolkit/FileListBox.h"
 #include "toolkit/ProgressBar.h"
 #include "window/MainForm.h"
@@ -93,7 +94,7 @@ class JoinWindow final {
 public:
     JoinWindow() {
         Form.FormCreate();
-        Form.Folders.CombinedFolder = Folders().Combined.Path();
+        tavrel::test::MainFormState::Folders(Form).CombinedFolder = Folders().Combined.Path();
         Form.show();
         for (int i = 0; i < 100 && !(Form.windowHandle() && Form.windowHandle()->isExposed()); ++i)
             QApplication::processEvents();

@@ -55,7 +55,7 @@ struct Program {
     TMainForm Form;
     Program() {
         Form.FormCreate();
-        Form.ProgDetails = new TProgDetails(Form);
+        Form.CreateProgDetails();
     }
 };
 
@@ -88,7 +88,7 @@ private slots:
 void AccessibleNamesTest::everyControlIsNamed() {
     Program program;
     TMainForm& form = program.Form;
-    TProgDetails& about = *form.ProgDetails;
+    TProgDetails& about = *form.ProgDetails();
     struct Case {
         QWidget* Control;
         const char* ComponentName;
@@ -215,7 +215,7 @@ void AccessibleNamesTest::joinByKeyboardOnly() {
     while (form.Dir001->currentRow() < dataRow)
         QTest::keyClick(form.Dir001, Qt::Key_Down);
     QTest::keyClick(form.Dir001, Qt::Key_Return);
-    QCOMPARE(form.Folders.DataFolder, start.File("data"));
+    QCOMPARE(form.Folders().DataFolder, start.File("data"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), form.File001);

@@ -4,6 +4,7 @@
 #include "tests/faults/SmallDisk.h"
 #include "tests/faults/Unprivileged.h"
 #include "tests/support/TestFiles.h"
+#include "tests/window/MainFormState.h"
 #include "tests/window/WindowTestSupport.h"
 
 #include "join/SegmentCopier.h"
@@ -306,7 +307,8 @@ void JoinFaultTest::combinedFolderCannotTakeTheFile() {
         WriteFile(w.combined, "not a folder");
     if (fault == QLatin1String("NUL")) {
         WriteFile(w.start.File("notes.txt"), "the user's notes");
-        w.form->Folders.CombinedFolder = w.start.File("notes.txt") + '\0' + "/Combined";
+        tavrel::test::MainFormState::Folders(*w.form).CombinedFolder =
+            w.start.File("notes.txt") + '\0' + "/Combined";
     }
     if (fault == QLatin1String("read-only"))
         fs::permissions(w.combined, fs::perms::owner_read | fs::perms::owner_exec);
@@ -323,7 +325,7 @@ void JoinFaultTest::combinedFolderCannotTakeTheFile() {
     VerifyFailedCopyWindow(w, 2, {0, 1}, 0);
 
     // Put right, the same window joins.
-    w.form->Folders.CombinedFolder = w.combined;
+    tavrel::test::MainFormState::Folders(*w.form).CombinedFolder = w.combined;
     if (fault == QLatin1String("file"))
         fs::remove(w.combined);
     if (fault == QLatin1String("removed") || fault == QLatin1String("file"))

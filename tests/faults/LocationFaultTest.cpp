@@ -135,13 +135,13 @@ void LocationFaultTest::locationFileIsAFolder() {
     TMainForm form;
     QCOMPARE(StartUp(form), QStringList());
     QCOMPARE(form.Dir001->Directory(), start.Path());
-    QCOMPARE(form.Folders.DataFolder, start.Path());
-    QCOMPARE(form.Folders.CombinedFolder, start.Path());
+    QCOMPARE(form.Folders().DataFolder, start.Path());
+    QCOMPARE(form.Folders().CombinedFolder, start.Path());
 
     // Every save meets the folder: the browser moves, only the file lags behind.
     QCOMPARE(EnterFolder(form, data), QStringList{QStringLiteral("File access denied.")});
     QCOMPARE(form.Dir001->Directory(), data);
-    QCOMPARE(form.Folders.DataFolder, data);
+    QCOMPARE(form.Folders().DataFolder, data);
     DialogAnswerer answerer;
     form.Exit1->trigger();
     QCOMPARE(answerer.ErrorTexts(), QStringList{QStringLiteral("File access denied.")});
@@ -167,8 +167,8 @@ void LocationFaultTest::unreadableLocationFile() {
     QCOMPARE(StartUp(form), QStringList{QStringLiteral("File access denied.")});
     // Nothing was read: the window opens on the start-up folder with its start values.
     QCOMPARE(form.Dir001->Directory(), start.Path());
-    QCOMPARE(form.Folders.DataFolder, start.Path());
-    QCOMPARE(form.Folders.CombinedFolder, start.Path());
+    QCOMPARE(form.Folders().DataFolder, start.Path());
+    QCOMPARE(form.Folders().CombinedFolder, start.Path());
     QCOMPARE(QString::fromStdString(before.ChangesIn(FolderSnapshot(start.Path()))), QString());
 
     // The program goes on: the next folder change writes a new file in its place, which
@@ -200,7 +200,7 @@ void LocationFaultTest::locationFileIsNoPlainFile() {
     TMainForm form;
     QCOMPARE(StartUp(form), QStringList{QStringLiteral("File access denied.")});
     QCOMPARE(form.Dir001->Directory(), start.Path());
-    QCOMPARE(form.Folders.DataFolder, start.Path());
+    QCOMPARE(form.Folders().DataFolder, start.Path());
     QCOMPARE(QString::fromStdString(before.ChangesIn(FolderSnapshot(start.Path()))), QString());
 }
 
@@ -240,8 +240,8 @@ void LocationFaultTest::binaryLocationFile() {
 
     TMainForm form;
     QCOMPARE(StartUp(form), error.isEmpty() ? QStringList() : QStringList{error});
-    QVERIFY(form.Folders.DataFolder == (moves ? folder : data));
-    QVERIFY(form.Folders.CombinedFolder == combined);
+    QVERIFY(form.Folders().DataFolder == (moves ? folder : data));
+    QVERIFY(form.Folders().CombinedFolder == combined);
     QCOMPARE(form.Dir001->Directory(), moves ? folder : start.Path());
     if (moves) {
         // Entering the stored folder rewrites the file in its two lines.

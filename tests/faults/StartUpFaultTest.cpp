@@ -50,17 +50,17 @@ void StartUpFaultTest::startFolderThatCannotBeListed() {
     QCOMPARE(answerer.Seen[0].Text, QStringLiteral("File access denied."));
     QCOMPARE(answerer.Seen[0].Icon, QMessageBox::Critical);
     QVERIFY(form->isVisible());
-    QVERIFY(form->ProgDetails != nullptr);
+    QVERIFY(form->ProgDetails() != nullptr);
     QCOMPARE(form->windowTitle(), QStringLiteral("Tavrel and Thumbnail Viewer Version 1.0"));
     QCOMPARE(form->Dir001->Directory(), start.Path());
     QCOMPARE(form->File001->Count(), 0);
-    QCOMPARE(form->Folders.HomeFolder, start.Path() + "/");
+    QCOMPARE(form->Folders().HomeFolder, start.Path() + "/");
 
     // The program goes on: the folder above lists as usual. Only the location file cannot
     // be written in a folder that is not the user's.
     Guarded([&] { form->Dir001->SetDirectory(parent); });
     QCOMPARE(form->File001->Directory(), parent);
-    QCOMPARE(form->Folders.DataFolder, parent);
+    QCOMPARE(form->Folders().DataFolder, parent);
     QCOMPARE(answerer.Seen.size(), std::size_t{2});
     QCOMPARE(answerer.Seen[1].Text, QStringLiteral("File access denied."));
 }

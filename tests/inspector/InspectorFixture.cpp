@@ -1,4 +1,5 @@
 #include "tests/inspector/InspectorFixture.h"
+#include "tests/window/MainFormState.h"
 
 #include "frames/SegmentReport.h"
 #include "toolkit/FileListBox.h"
@@ -68,24 +69,25 @@ TSegmentInspector& InspectedWindow::Open() {
         form->FormCreate();
         form->show();
     }
-    if (form->Inspector == nullptr) {
+    if (form->Inspector() == nullptr) {
         // Made here rather than by the menu, so the reads are logged from the first one.
-        form->Inspector = new TSegmentInspector(*form);
-        auto& queue = form->Inspector->Queue();
+        tavrel::test::MainFormState::SetInspector(*form, new TSegmentInspector(*form));
+        auto& queue = form->Inspector()->Queue();
         queue.InspectFile = [log = reads](const std::string& path) {
             log->Add(path);
             return frames::InspectSegment(path);
         };
     }
     form->Inspectsegments1->trigger();
-    return *form->Inspector;
+    return *form->Inspector();
 }
 
 bool InspectedWindow::WaitUntilRead() const {
-    const TSegmentInspector& inspector = *form->Inspector;
+    const TSegmentInspector& inspector = *form->Inspector();
     const bool read = QTest::qWaitFor(
         [&] {
-            return !form->Inspector->Queue().Working() && form->Inspector->Table().Unread() == 0;
+            return !form->Inspector()->Queue().Working() &&
+                   form->Inspector()->Table().Unread() == 0;
         },
         60000);
     // Results posted before the queue fell idle.
@@ -94,7 +96,7 @@ bool InspectedWindow::WaitUntilRead() const {
 }
 
 int InspectedWindow::Row(const std::string& name) const {
-    const auto& rows = form->Inspector->Table().Rows();
+    const auto& rows = form->Inspector()->Table().Rows();
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (rows[i].name == name)
             return static_cast<int>(i);
@@ -104,7 +106,7 @@ int InspectedWindow::Row(const std::string& name) const {
 QString InspectedWindow::Cell(const std::string& name,
                               inspector::SegmentTable::Column column) const {
     const int row = Row(name);
-    return row < 0 ? QStringLiteral("(no row)") : form->Inspector->Table().Text(row, column);
+    return row < 0 ? QStringLiteral("(no row)") : form->Inspector()->Table().Text(row, column);
 }
 
 void InspectedWindow::Select(const std::vector<int>& rows) const {

@@ -45,7 +45,7 @@ public:
     std::string File(const std::string& name) const { return start.File(name); }
     // Starts the main window on the start folder (once), then opens the inspector.
     TSegmentInspector& Open();
-    TSegmentInspector& Inspector() const { return *form->Inspector; }
+    TSegmentInspector& Inspector() const { return *form->Inspector(); }
     // Waits until every row has its report and no work is left.
     bool WaitUntilRead() const;
 

@@ -2,6 +2,7 @@
 // user-interface thread, and leaves the join, the location file and File001 as they were.
 #include "tests/inspector/InspectorFixture.h"
 #include "tests/support/TestFiles.h"
+#include "tests/window/MainFormState.h"
 
 #include "toolkit/DirectoryListBox.h"
 #include "toolkit/FileListBox.h"
@@ -183,9 +184,9 @@ void InspectorFollowTest::leavingAFolderCancelsItsQueuedReads() {
     w.form = std::make_unique<TMainForm>();
     w.form->FormCreate();
     w.form->show();
-    w.form->Inspector = new TSegmentInspector(*w.form);
+    tavrel::test::MainFormState::SetInspector(*w.form, new TSegmentInspector(*w.form));
     auto gate = std::make_shared<Gate>();
-    w.form->Inspector->Queue().InspectFile = [log = w.reads, gate](const std::string& path) {
+    w.form->Inspector()->Queue().InspectFile = [log = w.reads, gate](const std::string& path) {
         log->Add(path);
         if (path.ends_with("/a.hpt"))
             gate->Wait();

@@ -312,7 +312,7 @@ void InspectorTest::closeHidesAndReopensWhereItWas() {
     QTest::keyClick(w.form.get(), Qt::Key_I, Qt::ControlModifier);
     QVERIFY(inspector.isVisible());
     QCOMPARE(inspector.pos(), where);
-    QCOMPARE(w.form->Inspector, &inspector);
+    QCOMPARE(w.form->Inspector(), &inspector);
     // Exit ends the program with it open.
     w.form->Exit1->trigger();
     QVERIFY(!w.form->isVisible());

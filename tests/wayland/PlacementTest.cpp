@@ -75,7 +75,7 @@ void PlacementTest::waylandLeavesPlacementToTheCompositor() {
     PrintedMessages printed;
     TMainForm form;
     form.FormCreate();
-    form.ProgDetails = new TProgDetails(form);
+    form.CreateProgDetails();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // Qt would take a move as asked and report it, though the compositor ignores it.
@@ -84,8 +84,8 @@ void PlacementTest::waylandLeavesPlacementToTheCompositor() {
     QCOMPARE(form.pos(), placed);
     QVERIFY(placed != CentredFor(form));
     form.About1->trigger();
-    QVERIFY(QTest::qWaitForWindowExposed(form.ProgDetails));
-    form.ProgDetails->Button1->click();
+    QVERIFY(QTest::qWaitForWindowExposed(form.ProgDetails()));
+    form.ProgDetails()->Button1->click();
     QTest::qWait(100);
     QVERIFY2(PrintedMessages::Messages().isEmpty(),
              qPrintable(PrintedMessages::Messages().join(u'\n')));

@@ -35,7 +35,7 @@ void AboutBoxTest::init() {
     start_ = std::make_unique<StartFolder>();
     form_ = std::make_unique<TMainForm>();
     form_->FormCreate();
-    form_->ProgDetails = new TProgDetails(*form_);
+    form_->CreateProgDetails();
     form_->show();
 }
 
@@ -45,7 +45,7 @@ void AboutBoxTest::cleanup() {
 }
 
 void AboutBoxTest::createdHiddenCentredWithTheTexts() {
-    TProgDetails& box = *form_->ProgDetails;
+    TProgDetails& box = *form_->ProgDetails();
     QVERIFY(!box.isVisible());
     QCOMPARE(box.windowTitle(), QStringLiteral("ProgDetails"));
     QCOMPARE(box.size(), QSize(292, 173));
@@ -67,7 +67,7 @@ void AboutBoxTest::createdHiddenCentredWithTheTexts() {
 void AboutBoxTest::aboutTwiceShowsOneBox() {
     form_->About1->trigger();
     form_->About1->trigger();
-    QVERIFY(form_->ProgDetails->isVisible());
+    QVERIFY(form_->ProgDetails()->isVisible());
     QCOMPARE(form_->findChildren<TProgDetails*>().size(), 1);
     // Modeless: the main window still takes commands.
     QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -75,25 +75,25 @@ void AboutBoxTest::aboutTwiceShowsOneBox() {
 
 void AboutBoxTest::reopensWhereItWasLeft() {
     form_->About1->trigger();
-    form_->ProgDetails->move(40, 30);
-    const QPoint moved = form_->ProgDetails->pos();
-    form_->ProgDetails->Button1->click();
-    QVERIFY(!form_->ProgDetails->isVisible());
+    form_->ProgDetails()->move(40, 30);
+    const QPoint moved = form_->ProgDetails()->pos();
+    form_->ProgDetails()->Button1->click();
+    QVERIFY(!form_->ProgDetails()->isVisible());
     form_->About1->trigger();
-    QVERIFY(form_->ProgDetails->isVisible());
-    QCOMPARE(form_->ProgDetails->pos(), moved);
+    QVERIFY(form_->ProgDetails()->isVisible());
+    QCOMPARE(form_->ProgDetails()->pos(), moved);
     // The title bar's close hides it the same way.
-    form_->ProgDetails->close();
-    QVERIFY(!form_->ProgDetails->isVisible());
+    form_->ProgDetails()->close();
+    QVERIFY(!form_->ProgDetails()->isVisible());
     form_->About1->trigger();
-    QVERIFY(form_->ProgDetails->isVisible());
+    QVERIFY(form_->ProgDetails()->isVisible());
 }
 
 void AboutBoxTest::exitWorksWithTheBoxOpen() {
     form_->About1->trigger();
     form_->Exit1->trigger();
     QVERIFY(!form_->isVisible());
-    QVERIFY(!form_->ProgDetails->testAttribute(Qt::WA_QuitOnClose));
+    QVERIFY(!form_->ProgDetails()->testAttribute(Qt::WA_QuitOnClose));
 }
 
 QTEST_MAIN(AboutBoxTest)

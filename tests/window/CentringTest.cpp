@@ -84,10 +84,10 @@ void CentringTest::aboutBoxByItsFrameOnlyAtStartUp() {
     StartFolder start;
     TMainForm form;
     form.FormCreate();
-    form.ProgDetails = new TProgDetails(form);
+    form.CreateProgDetails();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    TProgDetails& box = *form.ProgDetails;
+    TProgDetails& box = *form.ProgDetails();
     form.About1->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     QTRY_COMPARE(box.frameGeometry().topLeft(), Centre(box.frameGeometry().size()));

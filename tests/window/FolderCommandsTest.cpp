@@ -1,5 +1,6 @@
 // Placing the Combined folder and reviewing both folders.
 #include "tests/support/TestFiles.h"
+#include "tests/window/MainFormState.h"
 #include "tests/window/WindowTestSupport.h"
 
 #include "runtime/FileSystem.h"
@@ -68,7 +69,7 @@ void FolderCommandsTest::cleanup() {
 
 void FolderCommandsTest::selectLocationEntersTheMode() {
     form_->SelectlocationforCombinedfolder1->trigger();
-    QCOMPARE(form_->Folders.BrowseTarget, 1);
+    QCOMPARE(form_->Folders().BrowseTarget, 1);
     QVERIFY(form_->SaveFolder->isVisible());
     QCOMPARE(Background(*form_->Dir001), Pink);
     QCOMPARE(Background(*form_->Drive001), Pink);
@@ -82,8 +83,8 @@ void FolderCommandsTest::firstRunConfirm() {
     DialogAnswerer answerer;
     form_->SaveFolder->click();
     QVERIFY(DirectoryExists(combined));
-    QCOMPARE(form_->Folders.CombinedFolder, combined);
-    QCOMPARE(form_->Folders.BrowseTarget, 0);
+    QCOMPARE(form_->Folders().CombinedFolder, combined);
+    QCOMPARE(form_->Folders().BrowseTarget, 0);
     QCOMPARE(ReadFile(start_->File("tavr.loc")), Stored(start_->Path(), combined));
     QCOMPARE(answerer.Seen.size(), std::size_t{1});
     QCOMPARE(answerer.Seen[0].Text,
@@ -100,12 +101,12 @@ void FolderCommandsTest::browseThenConfirm() {
     CreateDir(place);
     form_->SelectlocationforCombinedfolder1->trigger();
     form_->Dir001->SetDirectory(place);
-    QCOMPARE(form_->Folders.CombinedFolder, place);
+    QCOMPARE(form_->Folders().CombinedFolder, place);
     QCOMPARE(ReadFile(start_->File("tavr.loc")), Stored(start_->Path(), place));
     DialogAnswerer answerer;
     form_->SaveFolder->click();
     QCOMPARE(form_->Dir001->Directory(), start_->Path());
-    QCOMPARE(form_->Folders.CombinedFolder, place + "/Combined");
+    QCOMPARE(form_->Folders().CombinedFolder, place + "/Combined");
     QVERIFY(DirectoryExists(place + "/Combined"));
     QCOMPARE(ReadFile(start_->File("tavr.loc")), Stored(start_->Path(), place + "/Combined"));
     QCOMPARE(answerer.Seen.size(), std::size_t{1});
@@ -121,7 +122,7 @@ void FolderCommandsTest::existingCombinedFolder() {
     form_->SaveFolder->click();
     QCOMPARE(answerer.Seen.size(), std::size_t{1});
     QCOMPARE(answerer.Seen[0].Text, QStringLiteral("Folder already exists"));
-    QCOMPARE(form_->Folders.CombinedFolder, place + "/Combined");
+    QCOMPARE(form_->Folders().CombinedFolder, place + "/Combined");
     // Stored when the browser went back to the data folder.
     QCOMPARE(ReadFile(start_->File("tavr.loc")), Stored(start_->Path(), place + "/Combined"));
 }
@@ -133,7 +134,7 @@ void FolderCommandsTest::confirmTwiceNestsTheFolder() {
         form_->SaveFolder->click();
     }
     const std::string nested = start_->Path() + "/Combined/Combined";
-    QCOMPARE(form_->Folders.CombinedFolder, nested);
+    QCOMPARE(form_->Folders().CombinedFolder, nested);
     QVERIFY(DirectoryExists(nested));
     QCOMPARE(answerer.Seen.size(), std::size_t{2});
 }
@@ -153,14 +154,14 @@ void FolderCommandsTest::failedCreationChangesNothing() {
     WriteFile(start_->File("plain"), "x");
     form_->SelectlocationforCombinedfolder1->trigger();
     const std::string before = start_->File(place.toStdString());
-    form_->Folders.CombinedFolder = before;
+    tavrel::test::MainFormState::Folders(*form_).CombinedFolder = before;
     DialogAnswerer answerer;
     form_->SaveFolder->click();
     QCOMPARE(answerer.Seen.size(), std::size_t{1});
     QCOMPARE(answerer.Seen[0].Text, message);
     QCOMPARE(answerer.Seen[0].Icon, QMessageBox::Critical);
-    QCOMPARE(form_->Folders.CombinedFolder, before);
-    QCOMPARE(form_->Folders.BrowseTarget, 1);
+    QCOMPARE(form_->Folders().CombinedFolder, before);
+    QCOMPARE(form_->Folders().BrowseTarget, 1);
     QVERIFY(form_->SaveFolder->isVisible());
     QCOMPARE(Background(*form_->Dir001), Pink);
     QVERIFY(!FileExists(start_->File("tavr.loc")));
@@ -175,8 +176,8 @@ void FolderCommandsTest::reviewShowsBothFolders_data() {
 void FolderCommandsTest::reviewShowsBothFolders() {
     QFETCH(bool, emptyData);
     if (emptyData)
-        form_->Folders.DataFolder.clear();
-    form_->Folders.CombinedFolder = "/somewhere/Combined";
+        tavrel::test::MainFormState::Folders(*form_).DataFolder.clear();
+    tavrel::test::MainFormState::Folders(*form_).CombinedFolder = "/somewhere/Combined";
     DialogAnswerer answerer;
     form_->ReviewDatafolders1->trigger();
     QCOMPARE(answerer.Seen.size(), std::size_t{1});
@@ -185,7 +186,7 @@ void FolderCommandsTest::reviewShowsBothFolders() {
                                         QStringLiteral("\n\nJoined segments will be saved in\n"
                                                        "/somewhere/Combined"));
     QCOMPARE(answerer.Seen[0].Icon, QMessageBox::NoIcon);
-    QCOMPARE(form_->Folders.BrowseTarget, 0);
+    QCOMPARE(form_->Folders().BrowseTarget, 0);
     QVERIFY(!FileExists(start_->File("tavr.loc")));
 }
 

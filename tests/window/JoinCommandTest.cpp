@@ -246,8 +246,8 @@ void JoinCommandTest::joinInCombinedLocationMode() {
     MakeSegment(other + "/seg01.hpt", 1, 8);
     w.form->SelectlocationforCombinedfolder1Click();
     w.form->Dir001->SetDirectory(other);
-    QCOMPARE(w.form->Folders.CombinedFolder, other);
-    QCOMPARE(w.form->Folders.DataFolder, w.start.Path());
+    QCOMPARE(w.form->Folders().CombinedFolder, other);
+    QCOMPARE(w.form->Folders().DataFolder, w.start.Path());
     w.Select({0, 1});
     w.form->JoinUp->click();
     // Inputs from the data folder, output into the folder browsed to.

@@ -1,5 +1,6 @@
 // Start-up, the folder steps, Exit and the help command of the main window.
 #include "tests/support/TestFiles.h"
+#include "tests/window/MainFormState.h"
 #include "tests/window/WindowTestSupport.h"
 
 #include "runtime/FileSystem.h"
@@ -43,10 +44,10 @@ void MainFormTest::firstRunTakesTheStartFolder() {
     StartFolder start;
     TMainForm form;
     form.FormCreate();
-    QCOMPARE(form.Folders.DataFolder, start.Path());
-    QCOMPARE(form.Folders.CombinedFolder, start.Path());
-    QCOMPARE(form.Folders.HomeFolder, start.Path() + "/");
-    QCOMPARE(form.Folders.BrowseTarget, 0);
+    QCOMPARE(form.Folders().DataFolder, start.Path());
+    QCOMPARE(form.Folders().CombinedFolder, start.Path());
+    QCOMPARE(form.Folders().HomeFolder, start.Path() + "/");
+    QCOMPARE(form.Folders().BrowseTarget, 0);
     QCOMPARE(form.Dir001->Directory(), start.Path());
     QCOMPARE(form.File001->Directory(), start.Path());
     QCOMPARE(form.File001->Mask(), std::string("*.hpt"));
@@ -82,8 +83,8 @@ void MainFormTest::storedDataFolder() {
 
     TMainForm form;
     form.FormCreate();
-    QCOMPARE(form.Folders.DataFolder, dataFolder);
-    QCOMPARE(form.Folders.CombinedFolder, std::string("/combined/here"));
+    QCOMPARE(form.Folders().DataFolder, dataFolder);
+    QCOMPARE(form.Folders().CombinedFolder, std::string("/combined/here"));
     QCOMPARE(form.Dir001->Directory(), moves ? dataFolder : start.Path());
     QCOMPARE(ReadFile(start.File("tavr.loc")),
              moves ? dataFolder + "\r\n/combined/here\r\n" : content);
@@ -102,7 +103,7 @@ void MainFormTest::unreadableStoredFolderIsReported() {
     }
     // The browser stays on the start folder; the stored values stay; nothing is written.
     QCOMPARE(form.Dir001->Directory(), start.Path());
-    QCOMPARE(form.Folders.DataFolder, start.File("gone"));
+    QCOMPARE(form.Folders().DataFolder, start.File("gone"));
     QCOMPARE(ReadFile(start.File("tavr.loc")), content);
 }
 
@@ -166,7 +167,7 @@ void MainFormTest::exitKeepsWindowOpenWhenSaveFails() {
     form.show();
     // A home folder below a plain file cannot hold the location file, even for root.
     WriteFile(start.File("plain"), "x");
-    form.Folders.HomeFolder = start.File("plain") + "/";
+    tavrel::test::MainFormState::Folders(form).HomeFolder = start.File("plain") + "/";
     DialogAnswerer answerer;
     form.Exit1->trigger();
     QVERIFY(form.isVisible());
@@ -193,7 +194,7 @@ void MainFormTest::helpFileIsHandedToTheDesktop() {
     TMainForm form;
     form.FormCreate();
     QUrl opened;
-    form.OpenHelpFile = [&](const QUrl& url) { opened = url; };
+    test::MainFormState::SetHelpOpener(form, [&](const QUrl& url) { opened = url; });
     DialogAnswerer answerer;
     form.TavrelHelpfile1->trigger();
     const std::string expected = (fromRoot ? std::string() : start.Path()) + "/tavrel.chm";

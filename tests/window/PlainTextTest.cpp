@@ -1,6 +1,7 @@
 // Names are shown exactly as they are written, in every place the program shows text:
 // never taken for markup, whatever they hold.
 #include "tests/support/TestFiles.h"
+#include "tests/window/MainFormState.h"
 #include "tests/window/WindowTestSupport.h"
 
 #include "runtime/FileSystem.h"
@@ -94,14 +95,12 @@ void PlainTextTest::namesAreShownAsWritten() {
         expected = Text("Cannot open file " + start.File(Name + "1.thumb.jpg") + ".");
         shown = OnlyBoxShown(answerer);
     } else if (place == QLatin1String("about box")) {
-        form.ProgramTitle = Text(Name);
-        form.VersionText = Text(Name);
-        form.DateText = Text(Name);
-        form.ProgDetails = new TProgDetails(form);
+        test::MainFormState::SetTexts(form, Text(Name), Text(Name), Text(Name));
+        form.CreateProgDetails();
         expected = Text(Name + Name + Name);
-        shown = test::ShownText(*form.ProgDetails->progname) +
-                test::ShownText(*form.ProgDetails->Version) +
-                test::ShownText(*form.ProgDetails->Date);
+        shown = test::ShownText(*form.ProgDetails()->progname) +
+                test::ShownText(*form.ProgDetails()->Version) +
+                test::ShownText(*form.ProgDetails()->Date);
     } else if (place == QLatin1String("file list entry")) {
         expected = Text(Name + "1.hpt");
         shown = form.File001->model()->index(0, 0).data().toString();

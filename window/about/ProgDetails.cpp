@@ -55,9 +55,9 @@ TProgDetails::TProgDetails(TMainForm& mainForm) : QDialog(&mainForm) {
 }
 
 void TProgDetails::FormCreate(const TMainForm& mainForm) {
-    progname->setText(mainForm.ProgramTitle);
-    Version->setText(mainForm.VersionText);
-    Date->setText(mainForm.DateText);
+    progname->setText(mainForm.ProgramTitle());
+    Version->setText(mainForm.VersionText());
+    Date->setText(mainForm.DateText());
     CenterOnScreen(*this);
 }
 

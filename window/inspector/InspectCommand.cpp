@@ -6,11 +6,11 @@
 namespace tavrel {
 
 void TMainForm::Inspectsegments1Click() {
-    if (Inspector == nullptr)
-        Inspector = new TSegmentInspector(*this); // owned by this window, like the about box
-    Inspector->show();
-    Inspector->raise();
-    Inspector->activateWindow();
+    if (inspector_ == nullptr)
+        inspector_ = new TSegmentInspector(*this); // owned by this window, like the about box
+    inspector_->show();
+    inspector_->raise();
+    inspector_->activateWindow();
 }
 
 } // namespace tavrel

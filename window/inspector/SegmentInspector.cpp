@@ -323,8 +323,8 @@ void TSegmentInspector::WatchJoinOutput(const std::vector<bool>& selected) {
             names.reserve(table_.Rows().size());
             for (const auto& row : table_.Rows())
                 names.push_back(row.name);
-            PlanJoin(plan, names, CandidateList(names, form_.Folders.DataFolder),
-                     form_.Folders.CombinedFolder);
+            PlanJoin(plan, names, CandidateList(names, form_.Folders().DataFolder),
+                     form_.Folders().CombinedFolder);
             output = plan.OutputPath;
         }
     } catch (const std::out_of_range&) {
