@@ -32,14 +32,7 @@ void Image::paintEvent(QPaintEvent* /*event*/) {
         // A modal box must not open inside a paint: show it once the paint is over.
         const QString message = QString::fromStdString(EJpegError(code).what());
         QMetaObject::invokeMethod(
-            this,
-            [this, message] {
-                if (OnDecodeError)
-                    OnDecodeError(message);
-                else
-                    ShowErrorBox(message);
-            },
-            Qt::QueuedConnection);
+            this, [message] { ShowErrorBox(message); }, Qt::QueuedConnection);
     }
 }
 

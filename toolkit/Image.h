@@ -5,8 +5,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 namespace tavrel {
 
 // Draws its picture unscaled from the top-left corner, clipped to its area. A decoding
@@ -22,10 +20,6 @@ public:
 
     // The image takes the size of its picture.
     void SetAutoSize(bool autoSize) { autoSize_ = autoSize; }
-
-    // When set, a decoding error goes here instead of the error box (still posted after
-    // the paint, still once).
-    std::function<void(const QString&)> OnDecodeError;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,6 @@
 #include "runtime/FileSystem.h"
 #include "runtime/InOutError.h"
+#include "tests/support/Dialogs.h"
 #include "tests/support/TestFiles.h"
 #include "toolkit/Colors.h"
 #include "toolkit/DirectoryListBox.h"
@@ -7,9 +8,7 @@
 #include "toolkit/FileListBox.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QStringListModel>
-#include <QTimer>
 #include <QtTest>
 
 #include <climits>
@@ -85,24 +84,6 @@ void DoubleClick(QAbstractItemView& list, int row) {
 }
 
 // Closes every error box that opens while it lives and keeps its text.
-class ErrorBoxWatcher final : public QObject {
-public:
-    ErrorBoxWatcher() {
-        connect(&timer_, &QTimer::timeout, this, &ErrorBoxWatcher::Poll);
-        timer_.start(10);
-    }
-    std::vector<std::string> Seen;
-
-private:
-    void Poll() {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            Seen.push_back(box->text().toStdString());
-            box->done(0);
-        }
-    }
-    QTimer timer_;
-};
-
 int ErrorCodeOf(const std::function<void()>& action) {
     try {
         action();
@@ -129,7 +110,7 @@ private:
     std::string startFolder_;
     std::unique_ptr<TempDir> temp_;
     std::string folder_; // the temporary folder as the system reports it
-    std::unique_ptr<ErrorBoxWatcher> errors_;
+    std::unique_ptr<tavrel::test::DialogAnswerer> errors_;
 
     std::string In(const std::string& name) const { return folder_ + "/" + name; }
 
@@ -157,7 +138,7 @@ private slots:
         temp_ = std::make_unique<TempDir>();
         folder_ = RealPath(temp_->Path());
         tavrel::SetCurrentDir(folder_);
-        errors_ = std::make_unique<ErrorBoxWatcher>();
+        errors_ = std::make_unique<tavrel::test::DialogAnswerer>();
     }
 
     void cleanup() {
@@ -565,7 +546,7 @@ private slots:
         QCOMPARE(::rmdir(In("gone").c_str()), 0);
 
         DoubleClick(dirs, dirs.currentRow() + 1);
-        QCOMPARE(errors_->Seen, std::vector<std::string>{"File not found."});
+        QCOMPARE(errors_->ErrorTexts(), QStringList{"File not found."});
         QCOMPARE(dirs.Directory(), folder_);
         QCOMPARE(GetCurrentDir(), folder_);
         QCOMPARE(changes, 0);
@@ -652,7 +633,7 @@ private slots:
         choose(0);
         QCOMPARE(::rmdir(In("vol/deep").c_str()), 0);
         choose(1);
-        QCOMPARE(errors_->Seen, std::vector<std::string>{"File not found."});
+        QCOMPARE(errors_->ErrorTexts(), QStringList{"File not found."});
         QCOMPARE(dirs.Directory(), In("volume2"));
         QCOMPARE(ShownDrive(drives), std::string("/"));
         QCOMPARE(drives.currentIndex(), 0);

@@ -1,3 +1,4 @@
+#include "tests/support/Dialogs.h"
 #include "tests/support/TestFiles.h"
 #include "tests/toolkit/JpegFixtures.h"
 #include "toolkit/Image.h"
@@ -62,6 +63,11 @@ void ExpectQuadrants(const QImage& image) {
 
 std::string JpegErrorText(int code) {
     return "JPEG error #" + std::to_string(code);
+}
+
+// A decoding error as the error box shows it, full stop added.
+QString ErrorBoxShows(int code) {
+    return QString::fromStdString(JpegErrorText(code)) + QLatin1Char('.');
 }
 
 std::string LoadError(const std::string& path) {
@@ -242,19 +248,18 @@ private slots:
     void decodeErrorIsPostedAfterThePaintAndOnce() {
         Image image;
         image.resize(Width, Height);
-        QStringList shown;
-        image.OnDecodeError = [&](const QString& message) { shown << message; };
+        tavrel::test::DialogAnswerer boxes;
         image.SetPicture(PictureOf(tavrel::test::WithImpossibleHuffmanTable(GoodJpeg())));
 
         const QImage shot = image.grab().toImage();
-        QVERIFY(shown.isEmpty()); // never from inside the paint
+        QVERIFY(boxes.Seen.empty()); // never from inside the paint
         QCOMPARE(shot.pixel(4, 4), MissingRows);
         QCoreApplication::processEvents();
-        QCOMPARE(shown, QStringList{QString::fromStdString(JpegErrorText(JERR_BAD_HUFF_TABLE))});
+        QCOMPARE(boxes.ErrorTexts(), QStringList{ErrorBoxShows(JERR_BAD_HUFF_TABLE)});
 
         image.grab();
         QCoreApplication::processEvents();
-        QCOMPARE(shown.size(), 1);
+        QCOMPARE(boxes.Seen.size(), std::size_t{1});
     }
 
     void hugeClaimedSizeIsReportedNotDrawn() {
@@ -262,14 +267,13 @@ private slots:
         QCOMPARE(picture.Width(), 65500);
         Image image;
         image.resize(Width, Height);
-        QStringList shown;
-        image.OnDecodeError = [&](const QString& message) { shown << message; };
+        tavrel::test::DialogAnswerer boxes;
         image.SetPicture(picture);
         image.grab();
         QCoreApplication::processEvents();
         JpegPicture drawn = image.Picture();
         QVERIFY(drawn.Pixels().isNull());
-        QCOMPARE(shown, QStringList{QString::fromStdString(JpegErrorText(JERR_IMAGE_TOO_BIG))});
+        QCOMPARE(boxes.ErrorTexts(), QStringList{ErrorBoxShows(JERR_IMAGE_TOO_BIG)});
     }
 
     void copiedPictureKeepsItsPixelsAndReportsNoErrorTwice() {
@@ -280,17 +284,18 @@ private slots:
         Image second;
         first.resize(Width, Height);
         second.resize(Width, Height);
-        QStringList shown;
-        first.OnDecodeError = [&](const QString& message) { shown << "first " + message; };
-        second.OnDecodeError = [&](const QString& message) { shown << "second " + message; };
+        tavrel::test::DialogAnswerer boxes;
         first.SetPicture(original);
         first.grab();
+        QCoreApplication::processEvents();
+        const QString message = ErrorBoxShows(JERR_EOI_EXPECTED);
+        QCOMPARE(boxes.ErrorTexts(), QStringList{message});
+
         second.SetPicture(first.Picture());
         const QImage shot = second.grab().toImage();
         QCoreApplication::processEvents();
         ExpectQuadrants(shot);
-        const QString message = QString::fromStdString(JpegErrorText(JERR_EOI_EXPECTED));
-        QCOMPARE(shown, (QStringList{"first " + message}));
+        QCOMPARE(boxes.ErrorTexts(), QStringList{message});
     }
 };
 
