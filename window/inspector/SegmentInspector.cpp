@@ -212,17 +212,17 @@ void TSegmentInspector::hideEvent(QHideEvent* event) {
     queue_.Cancel();
     queue_.KeepAlive(false);
     picturePath_.clear();
+    selectionSeen_.reset();
     ShowBusy();
 }
 
 void TSegmentInspector::Follow() {
     FileListBox* list = form_.File001;
     const QAbstractItemModel* model = list->model();
-    const auto listing = [this] { ScheduleListing(); };
-    watching_.push_back(connect(model, &QAbstractItemModel::modelReset, this, listing));
-    watching_.push_back(connect(model, &QAbstractItemModel::rowsInserted, this, listing));
-    watching_.push_back(connect(model, &QAbstractItemModel::rowsRemoved, this, listing));
-    watching_.push_back(connect(model, &QAbstractItemModel::layoutChanged, this, listing));
+    // The list replaces its whole listing in one reset: taken in at once, the reading starts
+    // while the main window is still busy with its folder change.
+    watching_.push_back(connect(model, &QAbstractItemModel::modelReset, this,
+                                [this] { Guarded([this] { ListingChanged(); }); }));
     const auto selection = [this] { Guarded([this] { SelectionChanged(); }); };
     const QItemSelectionModel* selected = list->selectionModel();
     watching_.push_back(connect(selected, &QItemSelectionModel::selectionChanged, this, selection));
@@ -239,28 +239,8 @@ void TSegmentInspector::StopFollowing() {
     watching_.clear();
 }
 
-void TSegmentInspector::ScheduleListing() {
-    // Leaving a folder drops the work still queued for it at once.
-    if (form_.File001->Directory() != table_.Folder()) {
-        queue_.Cancel();
-        picturePath_.clear();
-    }
-    // A folder change clears the list, then fills it: take it in once, when it is done.
-    if (listingPending_)
-        return;
-    listingPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            listingPending_ = false;
-            if (!watching_.empty())
-                Guarded([this] { ListingChanged(); });
-        },
-        Qt::QueuedConnection);
-}
-
 bool TSegmentInspector::ListingCurrent() const {
-    return !listingPending_ && form_.File001->Directory() == table_.Folder() &&
+    return form_.File001->Directory() == table_.Folder() &&
            form_.File001->Count() == table_.rowCount();
 }
 
@@ -285,15 +265,20 @@ void TSegmentInspector::ListingChanged() {
         paths.push_back(row.path);
     }
     queue_.Queue(paths, false);
+    selectionSeen_.reset();
     SelectionChanged();
 }
 
 void TSegmentInspector::SelectionChanged() {
     if (!ListingCurrent()) {
-        ScheduleListing();
+        ListingChanged(); // which comes back here
         return;
     }
-    const std::vector<bool> selected = form_.File001->SelectedFlags();
+    std::vector<bool> selected = form_.File001->SelectedFlags();
+    const int current = form_.File001->CurrentRow();
+    if (selectionSeen_ && selectionSeen_->first == selected && selectionSeen_->second == current)
+        return;
+    selectionSeen_.emplace(selected, current);
     table_.SetMarks(selected);
     WatchJoinOutput(selected);
     // The range is checked first, so a changed file in it is read again before the rest.

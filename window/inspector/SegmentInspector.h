@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QMetaObject>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -67,7 +69,6 @@ private:
     void CreateComponents();
     void Follow();
     void StopFollowing();
-    void ScheduleListing();
     void ShowReport(const inspector::SegmentResult& result);
     void ShowPicture(const inspector::PictureResult& result);
     void ShowRange();
@@ -82,7 +83,8 @@ private:
     inspector::InspectionQueue queue_;
     QSortFilterProxyModel* sorted_ = nullptr;
     std::vector<QMetaObject::Connection> watching_;
-    bool listingPending_ = false;
+    // The selection last taken in: the list tells of one change by two signals.
+    std::optional<std::pair<std::vector<bool>, int>> selectionSeen_;
     bool placed_ = false;
     std::string written_;
     std::string picturePath_;
