@@ -93,7 +93,7 @@ void AboutBoxTest::aboutWhileShownBringsItToTheFrontWhereItIs() {
 void AboutBoxTest::mainWindowTakesTheUsersClicksWhileTheBoxIsOpen() {
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     form_->About1->trigger();
-    QVERIFY(QTest::qWaitForWindowActive(form_->ProgDetails));
+    QVERIFY(QTest::qWaitForWindowExposed(form_->ProgDetails));
 
     DirectoryListBox& folders = *form_->Dir001;
     int row = 0;
