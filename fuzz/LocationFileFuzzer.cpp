@@ -3,6 +3,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "runtime/FileSystem.h"
 #include "settings/FolderState.h"
+#include "tests/support/oracles/LocationRules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,29 +71,6 @@ std::string ReadFile(const std::string& path) {
     return bytes;
 }
 
-// The reading rules, written out plainly: the text ends at the first 0x1A; a value runs
-// to the next CR, which ends the line together with one LF right after it.
-struct Lines {
-    std::string First;
-    std::string Second;
-};
-
-Lines ReadByRules(std::string_view text) {
-    text = text.substr(0, text.find('\x1A'));
-    const auto nextValue = [&text] {
-        const auto cr = text.find('\r');
-        std::string value(text.substr(0, cr));
-        text = cr == std::string_view::npos ? std::string_view() : text.substr(cr + 1);
-        if (!text.empty() && text.front() == '\n')
-            text.remove_prefix(1);
-        return value;
-    };
-    Lines lines;
-    lines.First = nextValue();
-    lines.Second = nextValue();
-    return lines;
-}
-
 bool HoldsLineBreakOrEnd(const std::string& value) {
     return value.find_first_of(std::string_view("\r\x1A", 2)) != std::string::npos;
 }
@@ -109,12 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tavrel::LoadLocations(folders);
     Check(!HoldsLineBreakOrEnd(folders.DataFolder), "DataFolder holds no CR and no 0x1A");
     Check(!HoldsLineBreakOrEnd(folders.CombinedFolder), "CombinedFolder holds no CR and no 0x1A");
-    const Lines expected = ReadByRules(input);
-    Check(folders.DataFolder == expected.First, "DataFolder read by the reading rules");
-    Check(folders.CombinedFolder == expected.Second, "CombinedFolder read by the reading rules");
+    const tavrel::oracle::StoredFolders expected = tavrel::oracle::ReadByRules(input);
+    Check(folders.DataFolder == expected.Data, "DataFolder read by the reading rules");
+    Check(folders.CombinedFolder == expected.Combined, "CombinedFolder read by the reading rules");
 
     tavrel::SaveLocations(folders);
-    Check(ReadFile(path) == folders.DataFolder + "\r\n" + folders.CombinedFolder + "\r\n",
+    Check(ReadFile(path) ==
+              tavrel::oracle::WrittenByRules({folders.DataFolder, folders.CombinedFolder}),
           "saved file is Data CR LF Combined CR LF");
 
     tavrel::FolderState reloaded = tavrel::StartFolders(home);

@@ -2,6 +2,7 @@
 // file's name and the thumbnail's name must keep their rules for any of them.
 #include "fuzz/FuzzCheck.h"
 #include "join/JoinPlan.h"
+#include "tests/support/oracles/NamingRules.h"
 #include "window/ThumbnailPath.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -18,14 +19,12 @@
 namespace {
 
 using tavrel::fuzz::Check;
+using tavrel::oracle::CombinedFileNameByRule;
+using tavrel::oracle::ThumbnailPathByRule;
+using tavrel::oracle::TwoDigitsByRule;
 
 constexpr std::size_t MaxEntries = 12;
 constexpr std::size_t MaxTextLength = 40;
-
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 bool StartsWith(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
@@ -54,11 +53,10 @@ void CheckPlan(const std::vector<std::string>& names, const tavrel::JoinPlan& ra
               "input i is the data folder, a separator and the name at First + i");
 
     const std::string& first = names[static_cast<std::size_t>(plan.FirstPosition)];
-    const std::string ending = "-combined-0" + std::to_string(plan.JoinCount) + ".hpt";
-    Check(EndsWith(plan.DisplayName, ending), "DisplayName ends in -combined-0N.hpt");
-    Check(EndsWith(plan.OutputPath, ending), "OutputPath ends in -combined-0N.hpt");
-    Check(plan.DisplayName == first.substr(0, first.size() - 4) + ending,
-          "DisplayName is the first name's stem and the ending");
+    Check(plan.DisplayName == CombinedFileNameByRule(first, plan.JoinCount),
+          "DisplayName is the combined name of the first segment");
+    Check(plan.OutputPath == CombinedFileNameByRule(combinedFolder + "/" + first, plan.JoinCount),
+          "OutputPath is the combined name of the first segment in CombinedFolder");
     Check(plan.DisplayName.find('/') == std::string::npos || first.find('/') != std::string::npos,
           "DisplayName holds no folder");
     Check(StartsWith(plan.OutputPath, combinedFolder + "/"), "OutputPath lies in CombinedFolder");
@@ -116,17 +114,13 @@ void CheckStrayRange(const std::vector<std::string>& names, int first, int count
 }
 
 void CheckCombinedFileName(const std::string& path, int count) {
-    const std::string name = tavrel::CombinedFileName(path, count);
-    Check(EndsWith(name, "-combined-" + tavrel::TwoDigits(count) + ".hpt"),
-          "a combined name ends in -combined-, two digits and .hpt");
-    if (path.size() >= 4)
-        Check(name == path.substr(0, path.size() - 4) + "-combined-" + tavrel::TwoDigits(count) +
-                          ".hpt",
-              "a combined name keeps all but the path's last four characters");
+    Check(tavrel::CombinedFileName(path, count) == CombinedFileNameByRule(path, count),
+          "a combined name is the path less four characters, -combined-, two digits, .hpt");
 }
 
 void CheckTwoDigits(int number) {
     const std::string text = tavrel::TwoDigits(number);
+    Check(text == TwoDigitsByRule(number), "the decimal text, a 0 in front of a single digit");
     Check(text.size() >= 2, "at least two characters");
     int back = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), back);
@@ -136,9 +130,8 @@ void CheckTwoDigits(int number) {
 }
 
 void CheckThumbnailPath(const std::string& segment) {
-    const std::string thumbnail = tavrel::ThumbnailPath(segment);
-    const std::string kept = segment.size() >= 3 ? segment.substr(0, segment.size() - 3) : "";
-    Check(thumbnail == kept + "thumb.jpg", "the segment less three characters, then thumb.jpg");
+    Check(tavrel::ThumbnailPath(segment) == ThumbnailPathByRule(segment),
+          "the segment less three characters, then thumb.jpg");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Faults in the location file met by the program's start-up and its later saves.
 #include "tests/faults/FolderSnapshot.h"
 #include "tests/faults/Unprivileged.h"
+#include "tests/support/oracles/LocationRules.h"
 #include "tests/support/TestFiles.h"
 #include "tests/window/WindowTestSupport.h"
 
@@ -53,32 +54,7 @@ QStringList EnterFolder(TMainForm& form, const std::string& folder) {
 }
 
 std::string Stored(const std::string& data, const std::string& combined) {
-    return data + "\r\n" + combined + "\r\n";
-}
-
-// The reading rules, read straight off the whole text: a 0x1A byte or the end ends the
-// text; a value runs up to the first CR; after it, everything up to and including the
-// next CR, and one LF right after that, is skipped.
-std::pair<std::string, std::string> ValuesByTheRules(const std::string& bytes) {
-    const std::string text = bytes.substr(0, bytes.find('\x1A'));
-    std::size_t at = 0;
-    const auto value = [&] {
-        const std::size_t end = std::min(text.find('\r', at), text.size());
-        std::string read = text.substr(at, end - at);
-        at = end;
-        return read;
-    };
-    const auto skipLine = [&] {
-        at = std::min(text.find('\r', at), text.size());
-        if (at < text.size())
-            ++at;
-        if (at < text.size() && text[at] == '\n')
-            ++at;
-    };
-    std::string data = value();
-    skipLine();
-    std::string combined = value();
-    return {data, combined};
+    return oracle::WrittenByRules({data, combined});
 }
 
 // A megabyte of bytes from a fixed seed, CRs, LFs, NULs and 0x1A among them. The
@@ -235,7 +211,7 @@ void LocationFaultTest::binaryLocationFile() {
     const std::string location = start.File("tavr.loc");
     const std::string bytes = Junk(kind, folder);
     WriteFile(location, bytes);
-    const auto [data, combined] = ValuesByTheRules(bytes);
+    const auto [data, combined] = oracle::ReadByRules(bytes);
     const FolderSnapshot before(start.Path());
 
     TMainForm form;

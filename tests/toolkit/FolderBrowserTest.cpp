@@ -1,5 +1,6 @@
 #include "runtime/FileSystem.h"
 #include "runtime/InOutError.h"
+#include "tests/faults/Unprivileged.h"
 #include "tests/support/Dialogs.h"
 #include "tests/support/TestFiles.h"
 #include "toolkit/Colors.h"
@@ -464,27 +465,28 @@ private slots:
     }
 
     // A folder one may enter but not read: the file list fails after the directory
-    // changed, so the browser must go back.
+    // changed, so the browser must go back. Root reads it all the same, so as root the
+    // case runs again as another user, in a fresh run of this program.
     void unreadableFolderGoesBack() {
+        if (tavrel::test::IgnoresFileModes()) {
+            QCOMPARE(tavrel::test::RunAsUnprivilegedUser(QTest::currentTestFunction()), 0);
+            return;
+        }
         MakeDir(In("locked"));
         WriteFile(In("top.hpt"), "x");
-        tavrel::test::GiveToUnprivilegedUser(folder_);
         QCOMPARE(::chmod(In("locked").c_str(), 0311), 0);
+        FileListBox files;
+        DirectoryListBox dirs;
+        dirs.SetFileList(&files);
+        int calls = 0;
+        dirs.OnChange = [&] { ++calls; };
 
-        const int result = tavrel::test::InChildProcess([this] {
-            FileListBox files;
-            DirectoryListBox dirs;
-            dirs.SetFileList(&files);
-            int calls = 0;
-            dirs.OnChange = [&] { ++calls; };
-            if (ErrorCodeOf([&] { dirs.SetDirectory(In("locked")); }) != 5)
-                return 1;
-            if (calls != 0 || dirs.Directory() != folder_ || files.Directory() != folder_ ||
-                files.Items() != std::vector<std::string>{"top.hpt"})
-                return 2;
-            return GetCurrentDir() == folder_ ? 0 : 3;
-        });
-        QCOMPARE(result, 0);
+        QCOMPARE(ErrorCodeOf([&] { dirs.SetDirectory(In("locked")); }), 5);
+        QCOMPARE(calls, 0);
+        QCOMPARE(dirs.Directory(), folder_);
+        QCOMPARE(files.Directory(), folder_);
+        QCOMPARE(ToList(files.Items()), QByteArrayList{"top.hpt"});
+        QCOMPARE(GetCurrentDir(), folder_);
     }
 
     void changeEventErrorPropagatesAfterTheMove() {

@@ -1,3 +1,4 @@
+#include "tests/faults/Unprivileged.h"
 #include "tests/support/Dialogs.h"
 #include "tests/support/TestFiles.h"
 #include "tests/toolkit/JpegFixtures.h"
@@ -112,7 +113,13 @@ private slots:
                                  JpegPicture::LoadFromFile(dir.File("a.thumb.jpg")));
     }
 
+    // Root reads a file of any mode, so as root the case runs again as another user, in a
+    // fresh run of this program.
     void unreadableFilesCannotBeOpened() {
+        if (tavrel::test::IgnoresFileModes()) {
+            QCOMPARE(tavrel::test::RunAsUnprivilegedUser(QTest::currentTestFunction()), 0);
+            return;
+        }
         tavrel::test::TempDir dir;
         QCOMPARE(LoadError(dir.File("missing.jpg")), "Cannot open file " + dir.File("missing.jpg"));
         QCOMPARE(LoadError(dir.Path()), "Cannot open file " + dir.Path());
@@ -120,10 +127,7 @@ private slots:
         const std::string locked = dir.File("locked.jpg");
         tavrel::test::WriteFile(locked, tavrel::test::AsString(GoodJpeg()));
         QCOMPARE(::chmod(locked.c_str(), 0), 0);
-        tavrel::test::GiveToUnprivilegedUser(dir.Path());
-        const int result = tavrel::test::InChildProcess(
-            [&] { return LoadError(locked) == "Cannot open file " + locked ? 0 : 1; });
-        QCOMPARE(result, 0);
+        QCOMPARE(LoadError(locked), "Cannot open file " + locked);
     }
 
     // Loading succeeds; the fault shows when the pixels are first needed, and only once.

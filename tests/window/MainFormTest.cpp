@@ -10,18 +10,116 @@
 #include "toolkit/DriveComboBox.h"
 #include "toolkit/FileListBox.h"
 #include "toolkit/Image.h"
+#include "toolkit/Panel.h"
+#include "toolkit/ProgressBar.h"
 #include "window/MainForm.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+
+#include <utility>
+#include <vector>
 
 using namespace tavrel;
 using tavrel::test::DialogAnswerer;
 using tavrel::test::ReadFile;
 using tavrel::test::StartFolder;
 using tavrel::test::WriteFile;
+
+namespace {
+
+struct Placement {
+    const char* Name;
+    const QWidget* Component;
+    QRect Geometry; // in the parent's client area
+};
+
+// The window's layout: where each panel and control sits, at 96 dots per inch.
+std::vector<Placement> Layout(const TMainForm& form) {
+    return {
+        {"Panel1", form.Panel1, {4, 0, 325, 244}},
+        {"Panel2", form.Panel2, {336, 0, 188, 244}},
+        {"Panel3", form.Panel3, {4, 248, 520, 278}},
+        {"Panel4", form.Panel4, {8, 544, 521, 41}},
+        {"File001", form.File001, {144, 4, 177, 205}},
+        {"Dir001", form.Dir001, {4, 28, 133, 181}},
+        {"Drive001", form.Drive001, {4, 4, 133, 19}},
+        {"SaveFolder", form.SaveFolder, {168, 213, 123, 25}},
+        {"fselect", form.fselect, {128, 216, 193, 17}},
+        {"Image1", form.Image1, {4, 4, 180, 236}},
+        {"Thumbnail", form.Thumbnail, {4, 4, 512, 270}},
+        {"done", form.done, {8, 6, 441, 17}},
+        {"JoinUp", form.JoinUp, {456, 8, 43, 25}},
+        {"ProgressBar1", form.ProgressBar1, {8, 23, 433, 14}},
+    };
+}
+
+// Every component of the layout that is not where it belongs, with where it is.
+QString Misplaced(const TMainForm& form) {
+    QString misplaced;
+    for (const auto& [name, component, geometry] : Layout(form)) {
+        const QRect at = component->geometry();
+        if (at != geometry)
+            misplaced += QStringLiteral("%1 at %2,%3 %4x%5; ")
+                             .arg(QLatin1String(name))
+                             .arg(at.x())
+                             .arg(at.y())
+                             .arg(at.width())
+                             .arg(at.height());
+    }
+    return misplaced;
+}
+
+// What a user would see cut off or covered in the shown window: a component sticking out of
+// its panel or of the client area, or two components of one parent that overlap, other
+// than the pairs `allowed`.
+QString Collisions(const TMainForm& form,
+                   const std::vector<std::pair<QWidget*, QWidget*>>& allowed = {}) {
+    std::vector<std::pair<const QWidget*, const char*>> names{
+        {form.centralWidget(), "the client area"},
+        {form.nopic, "nopic"},
+        {form.Label1, "Label1"},
+        {form.Label2, "Label2"},
+        {form.templist, "templist"}};
+    for (const auto& placement : Layout(form))
+        names.emplace_back(placement.Component, placement.Name);
+    const auto name = [&names](const QWidget* widget) {
+        for (const auto& [component, text] : names)
+            if (component == widget)
+                return QString::fromLatin1(text);
+        return QString::fromLatin1(widget->metaObject()->className());
+    };
+    const auto isAllowed = [&allowed](QWidget* a, QWidget* b) {
+        for (const auto& [first, second] : allowed)
+            if ((first == a && second == b) || (first == b && second == a))
+                return true;
+        return false;
+    };
+    QStringList collisions;
+    for (QWidget* parent : {form.centralWidget(), static_cast<QWidget*>(form.Panel1),
+                            static_cast<QWidget*>(form.Panel2), static_cast<QWidget*>(form.Panel3),
+                            static_cast<QWidget*>(form.Panel4)}) {
+        std::vector<QWidget*> shown;
+        for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                shown.push_back(child);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (!parent->rect().contains(shown[i]->geometry()))
+                collisions << name(shown[i]) + QStringLiteral(" sticks out of ") + name(parent);
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+                if (shown[i]->geometry().intersects(shown[j]->geometry()) &&
+                    !isAllowed(shown[i], shown[j]))
+                    collisions << name(shown[i]) + QStringLiteral(" overlaps ") + name(shown[j]);
+        }
+    }
+    return collisions.join(QStringLiteral("; "));
+}
+
+} // namespace
 
 class MainFormTest final : public QObject {
     Q_OBJECT
@@ -37,7 +135,10 @@ private slots:
     void exitKeepsWindowOpenWhenSaveFails();
     void helpFileIsHandedToTheDesktop_data();
     void helpFileIsHandedToTheDesktop();
-    void componentsSitWhereTheyBelong();
+    void clientAreaLiesBelowTheMenuBar();
+    void componentsKeepTheirPlacesWhenTheWindowGrows();
+    void nothingIsCutOffOrCovered();
+    void captionsAndMenus();
 };
 
 void MainFormTest::firstRunTakesTheStartFolder() {
@@ -205,16 +306,53 @@ void MainFormTest::helpFileIsHandedToTheDesktop() {
     QVERIFY(answerer.Seen.empty());
 }
 
-void MainFormTest::componentsSitWhereTheyBelong() {
+// The client area that every position is measured in: its stated size, below the menu bar,
+// with nothing of the window beside or below it.
+void MainFormTest::clientAreaLiesBelowTheMenuBar() {
     StartFolder start;
     TMainForm form;
     form.FormCreate();
-    QCOMPARE(form.centralWidget()->minimumSize(), QSize(531, 596));
-    QCOMPARE(form.File001->geometry(), QRect(144, 4, 177, 205));
-    QCOMPARE(form.Dir001->geometry(), QRect(4, 28, 133, 181));
-    QCOMPARE(form.Drive001->geometry(), QRect(4, 4, 133, 19));
-    QCOMPARE(form.Thumbnail->geometry(), QRect(4, 4, 512, 270));
-    QCOMPARE(form.JoinUp->geometry(), QRect(456, 8, 43, 25));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect client = form.centralWidget()->geometry();
+    QCOMPARE(client.size(), QSize(531, 596));
+    QCOMPARE(client.top(), form.menuBar()->geometry().bottom() + 1);
+    QCOMPARE(client.left(), 0);
+    QCOMPARE(form.size(), QSize(client.right() + 1, client.bottom() + 1));
+}
+
+// Nothing moves or stretches: not when the window is shown, nor when it is maximised.
+void MainFormTest::componentsKeepTheirPlacesWhenTheWindowGrows() {
+    StartFolder start;
+    TMainForm form;
+    form.FormCreate();
+    QCOMPARE(Misplaced(form), QString());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(Misplaced(form), QString());
+    form.showMaximized();
+    QTRY_VERIFY(form.centralWidget()->width() > 531 && form.centralWidget()->height() > 596);
+    QCOMPARE(Misplaced(form), QString());
+}
+
+void MainFormTest::nothingIsCutOffOrCovered() {
+    StartFolder start;
+    TMainForm form;
+    form.FormCreate();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(Collisions(form), QString());
+    // While a combined folder is chosen, the Confirm button covers the middle of the
+    // selection line, which is empty then, and nothing else.
+    form.SelectlocationforCombinedfolder1->trigger();
+    QVERIFY(form.SaveFolder->isVisible());
+    QCOMPARE(Collisions(form, {{form.SaveFolder, form.fselect}}), QString());
+}
+
+void MainFormTest::captionsAndMenus() {
+    StartFolder start;
+    TMainForm form;
+    form.FormCreate();
     QCOMPARE(form.JoinUp->text(), QStringLiteral("&Join"));
     QVERIFY(!form.SaveFolder->isVisibleTo(&form));
     QCOMPARE(form.FileMenu->title(), QStringLiteral("File            "));
