@@ -14,11 +14,13 @@ function(gzip_file file)
     endif()
 endfunction()
 
-file(GLOB_RECURSE manPages ${root}/usr/share/man/*)
-foreach(page ${manPages})
-    if(NOT page MATCHES "\\.gz$")
-        gzip_file(${page})
+# The pages the install put in place, named; one missing is a packaging fault.
+foreach(page ${CPACK_TAVREL_MAN_PAGES})
+    set(file ${root}/usr/share/man/${page})
+    if(NOT EXISTS ${file})
+        message(FATAL_ERROR "manual page ${page} is not in the staging folder")
     endif()
+    gzip_file(${file})
 endforeach()
 
 set(docDir ${root}/usr/share/doc/${CPACK_PACKAGE_NAME})

@@ -31,6 +31,7 @@ Combined folder are remembered between runs.")
 # After the install into CPack's staging folder: compress the manual pages, add the
 # copyright file and the changelog (CPack hands on only CPACK_ variables).
 set(CPACK_TAVREL_DEBIAN_DIR ${CMAKE_CURRENT_LIST_DIR}/debian)
+set(CPACK_TAVREL_MAN_PAGES ${TAVREL_MAN_PAGES})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianDocs.cmake)
 
 include(CPack)
