@@ -57,18 +57,7 @@ cleanup() {
     if ((!passed)) && [[ -n $xvfbPid ]] && kill -0 "$xvfbPid" 2>/dev/null; then
         import -window root "$shots/failure.png" 2>/dev/null
     fi
-    if [[ -n $programPid ]] && kill -0 "$programPid" 2>/dev/null; then
-        kill "$programPid" 2>/dev/null
-        wait "$programPid" 2>/dev/null
-    fi
-    if [[ -n $openboxPid ]] && kill -0 "$openboxPid" 2>/dev/null; then
-        kill "$openboxPid" 2>/dev/null
-        wait "$openboxPid" 2>/dev/null
-    fi
-    if [[ -n $xvfbPid ]] && kill -0 "$xvfbPid" 2>/dev/null; then
-        kill "$xvfbPid" 2>/dev/null
-        wait "$xvfbPid" 2>/dev/null
-    fi
+    stopProcess "$programPid" "$openboxPid" "$xvfbPid"
     if ((passed)) && [[ ${TAVREL_E2E_KEEP:-0} != 1 ]]; then
         rm -rf "$work"
     else
@@ -89,17 +78,8 @@ fail() {
     exit 1
 }
 
-say() { echo "[${SECONDS}s] $*"; }
-
-# poll <seconds> <command...>: runs the command until it succeeds or the time is up.
-poll() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
+# shellcheck source=SCRIPTDIR/xsession.sh
+source "$here/xsession.sh"
 
 # shot <name>: a screenshot of the whole screen; its path goes to $lastShot.
 shot() {
@@ -260,19 +240,7 @@ done
 joined=pass_01-combined-03.hpt
 cat "$data"/pass_0{1,2,3}.hpt >"$work/expected-1.hpt"
 
-# An X server of our own on a free display.
-Xvfb -displayfd 3 -screen 0 "${ScreenWidth}x${ScreenHeight}x24" -nolisten tcp \
-    3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfbPid=$!
-displaySet() { [[ -s $work/display ]]; }
-poll "$Patience" displaySet || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
-export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime
-unset WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER
-# For sanitizer builds: leaks of the system libraries a real display brings in are not ours.
-suppressions=$here/lsan-suppressions.txt
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$suppressions:print_suppressions=0"
+startXvfb $ScreenWidth $ScreenHeight $Patience
 echo "Xvfb on $DISPLAY, work folder $work"
 
 # The program keeps tavr.loc in the folder it is started from.

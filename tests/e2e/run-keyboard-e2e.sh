@@ -52,13 +52,10 @@ chmod 700 "$work/runtime"
 xvfbPid=""
 programPid=""
 passed=0
+# shellcheck source=SCRIPTDIR/xsession.sh
+source "$here/xsession.sh"
 cleanup() {
-    for pid in $programPid $xvfbPid; do
-        if kill -0 "$pid" 2>/dev/null; then
-            kill "$pid" 2>/dev/null
-            wait "$pid" 2>/dev/null
-        fi
-    done
+    stopProcess "$programPid" "$xvfbPid"
     if ((passed)) && [[ ${TAVREL_E2E_KEEP:-0} != 1 ]]; then
         rm -rf "$work"
     else
@@ -74,15 +71,6 @@ fail() {
         cat "$work/tree.txt"
     fi
     exit 1
-}
-say() { echo "[${SECONDS}s] $*"; }
-poll() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.2
-    done
 }
 
 # The accessible tree as the bus gives it: role|name|description|states, one object a line.
@@ -104,15 +92,9 @@ convert -size 64x48 xc:'rgb(0,160,0)' "$data/p2.thumb.jpg"
 echo old >"$start/p1-combined-02.hpt"
 cat "$data/p1.hpt" "$data/p2.hpt" >"$work/expected.hpt"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfbPid=$!
-displaySet() { [[ -s $work/display ]]; }
-poll "$Patience" displaySet || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
-export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-unset WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER QT_ACCESSIBILITY
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan-suppressions.txt:print_suppressions=0"
+startXvfb 1024 768 "$Patience"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+unset QT_ACCESSIBILITY
 say "Xvfb on $DISPLAY, work folder $work"
 
 (cd "$start" && exec "$program") >"$work/program.log" 2>&1 &

@@ -1,0 +1,44 @@
+# shellcheck shell=bash
+# Shared by the end-to-end scripts, which source it: waiting, and an X server of their own.
+# The sourcing script defines fail() and $work (with a private runtime/ folder in it).
+
+say() { echo "[${SECONDS}s] $*"; }
+
+# poll <seconds> <command...>: runs the command until it succeeds or the time is up.
+poll() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+# startXvfb <width> <height> <seconds>: an X server on a free display, set as DISPLAY, its
+# process in $xvfbPid; Qt is told to use it and nothing of the caller's session.
+startXvfb() {
+    Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 &
+    xvfbPid=$!
+    displaySet() { [[ -s $work/display ]]; }
+    poll "$3" displaySet || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    DISPLAY=:$(head -n 1 "$work/display")
+    export DISPLAY
+    export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime
+    unset WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER
+    # For sanitizer builds: leaks of the system libraries a real display brings in are not
+    # ours.
+    export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname \
+        "${BASH_SOURCE[0]}")/lsan-suppressions.txt:print_suppressions=0"
+}
+
+# stopProcess <pid...>: ends each process still running and waits for it.
+stopProcess() {
+    local pid
+    for pid in "$@"; do
+        if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null
+            wait "$pid" 2>/dev/null
+        fi
+    done
+}
