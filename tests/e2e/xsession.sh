@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154,SC2034,SC2317
 # Shared by the end-to-end scripts, which source it: waiting, and an X server of their own.
 # The sourcing script defines fail() and $work (with a private runtime/ folder in it).
 
@@ -28,8 +28,9 @@ startXvfb() {
     unset WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER
     # For sanitizer builds: leaks of the system libraries a real display brings in are not
     # ours.
-    export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname \
-        "${BASH_SOURCE[0]}")/lsan-suppressions.txt:print_suppressions=0"
+    local suppressions
+    suppressions=$(dirname "${BASH_SOURCE[0]}")/lsan-suppressions.txt
+    export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$suppressions:print_suppressions=0"
 }
 
 # stopProcess <pid...>: ends each process still running and waits for it.
