@@ -93,7 +93,7 @@ private:
 
 } // namespace
 
-QuickLook RenderQuickLook(const std::string& path, int channel) {
+QuickLook RenderQuickLook(const std::string& path, int channel, const std::stop_token& stop) {
     if (channel < 1 || channel > 5)
         throw std::invalid_argument("AVHRR channel " + std::to_string(channel));
     SegmentFile segment = OpenSegmentFile(path);
@@ -109,18 +109,21 @@ QuickLook RenderQuickLook(const std::string& path, int channel) {
     Histogram outOfSync;
     std::int64_t record = 0;
 
-    const std::int64_t size = ReadRecords(segment.file, [&](std::span<const std::uint8_t> records) {
-        for (std::size_t at = 0; at + RecordBytes <= records.size(); at += RecordBytes) {
-            const auto bytes = records.subspan(at).first<RecordBytes>();
-            scan.Add(bytes);
-            if (record++ % Reduction != 0)
-                continue;
-            const std::size_t line = counts.size();
-            counts.resize(line + QuickLookWidth);
-            sampler.Sample(bytes, counts.data() + line);
-            (RecordView(bytes).InSync() ? inSync : outOfSync).Add(counts.data() + line);
-        }
-    });
+    const std::int64_t size = ReadRecords(
+        segment.file,
+        [&](std::span<const std::uint8_t> records) {
+            for (std::size_t at = 0; at + RecordBytes <= records.size(); at += RecordBytes) {
+                const auto bytes = records.subspan(at).first<RecordBytes>();
+                scan.Add(bytes);
+                if (record++ % Reduction != 0)
+                    continue;
+                const std::size_t line = counts.size();
+                counts.resize(line + QuickLookWidth);
+                sampler.Sample(bytes, counts.data() + line);
+                (RecordView(bytes).InSync() ? inSync : outOfSync).Add(counts.data() + line);
+            }
+        },
+        stop);
     segment.file.Close();
     const SegmentReport report = scan.Finish(path, size);
 

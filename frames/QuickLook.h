@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,8 @@ struct QuickLook {
 // One AVHRR channel (1-5) at a quarter of the resolution (every fourth pixel of every
 // fourth record), stretched linearly between the 1st and 99th percentile of the lines in
 // sync; the left pixel of a line is marked when one of the four records it stands for is
-// out of sync or has a bad time code. Throws EInOutError, and std::invalid_argument for a
-// channel outside 1-5.
-QuickLook RenderQuickLook(const std::string& path, int channel);
+// out of sync or has a bad time code. Throws EInOutError, std::invalid_argument for a
+// channel outside 1-5, and InspectionStopped when `stop` asks for it.
+QuickLook RenderQuickLook(const std::string& path, int channel, const std::stop_token& stop = {});
 
 } // namespace tavrel::frames

@@ -2,11 +2,13 @@
 
 #include "frames/FrameTime.h"
 #include "frames/Record.h"
+#include "frames/SegmentReport.h"
 #include "runtime/FileHandle.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,17 @@ SegmentFile OpenSegmentFile(const std::string& path);
 
 // Reads the file front to back and hands over its whole records, `RecordsPerRead` or
 // fewer at a time; returns the number of bytes read, a partial last record included.
-template <class OnRecords> std::int64_t ReadRecords(FileHandle& file, OnRecords&& onRecords) {
+// A stop asked for through `stop` ends the reading between two reads with
+// InspectionStopped: a file of many gigabytes takes minutes to read through.
+template <class OnRecords>
+std::int64_t ReadRecords(FileHandle& file, OnRecords&& onRecords,
+                         const std::stop_token& stop = {}) {
     std::vector<std::uint8_t> buffer(RecordsPerRead * RecordBytes);
     std::int64_t total = 0;
     std::size_t filled = 0;
     for (;;) {
+        if (stop.stop_requested())
+            throw InspectionStopped();
         const std::size_t got = file.Read(buffer.data() + filled, buffer.size() - filled);
         filled += got;
         total += static_cast<std::int64_t>(got);

@@ -16,9 +16,9 @@ void AddRecords(SegmentScan& scan, std::span<const std::uint8_t> bytes) {
 SegmentReport InspectSegment(const std::string& path, const InspectOptions& options) {
     SegmentFile segment = OpenSegmentFile(path);
     SegmentScan scan(segment.modified, options.year);
-    const std::int64_t size =
-        ReadRecords(segment.file,
-                    [&scan](std::span<const std::uint8_t> records) { AddRecords(scan, records); });
+    const std::int64_t size = ReadRecords(
+        segment.file, [&scan](std::span<const std::uint8_t> records) { AddRecords(scan, records); },
+        options.stop);
     segment.file.Close();
     return scan.Finish(path, size);
 }

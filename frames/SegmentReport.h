@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -40,12 +42,21 @@ struct SegmentReport {
     bool IsHrpt() const { return framesInSync > 0; }
 };
 
+// A reading given up because its caller asked it to stop.
+class InspectionStopped final : public std::runtime_error {
+public:
+    InspectionStopped() : std::runtime_error("stopped") {}
+};
+
 struct InspectOptions {
     // The year of the first frame; otherwise chosen from the file's modification time.
     std::optional<int> year;
+    // Asked to stop, the reading ends with InspectionStopped.
+    std::stop_token stop{};
 };
 
-// Reads the file once, front to back. Throws EInOutError; every file is closed.
+// Reads the file once, front to back. Throws EInOutError, or InspectionStopped when
+// `options.stop` asks for it; every file is closed.
 SegmentReport InspectSegment(const std::string& path, const InspectOptions& options = {});
 
 // The same over bytes in memory, with the modification time the year is chosen from.

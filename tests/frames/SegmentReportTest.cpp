@@ -1,5 +1,6 @@
 // What a segment report says about each fault, and how reading failures come out.
 #include "frames/SegmentReport.h"
+#include "frames/QuickLook.h"
 #include "frames/Record.h"
 #include "runtime/InOutError.h"
 #include "tests/frames/FramesFixture.h"
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <stop_token>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -317,6 +319,23 @@ TEST(SegmentReportTest, NotHrptIsAFindingNotAnError) {
         EXPECT_EQ(r.badRecords.size(), static_cast<std::size_t>(c.records));
         EXPECT_EQ(r.badTimeCodes, 0);
     }
+}
+
+// Asked to stop, a reading gives up with its own error and leaves no file open; a token
+// that was never asked changes nothing.
+TEST(SegmentReportTest, ReadingStopsWhenAsked) {
+    test::TempDir dir;
+    const std::string path = dir.File("a.hpt");
+    test::WriteSegment(path, Spec(40));
+    std::stop_source stop;
+    EXPECT_EQ(InspectSegment(path, {.year = {}, .stop = stop.get_token()}).records, 40);
+    EXPECT_EQ(RenderQuickLook(path, 4, stop.get_token()).height, 10);
+
+    stop.request_stop();
+    const long descriptors = testing::CountOpenDescriptors();
+    EXPECT_THROW(InspectSegment(path, {.year = {}, .stop = stop.get_token()}), InspectionStopped);
+    EXPECT_THROW(RenderQuickLook(path, 4, stop.get_token()), InspectionStopped);
+    EXPECT_EQ(testing::CountOpenDescriptors(), descriptors);
 }
 
 TEST(SegmentReportTest, FromAFileAsFromBytes) {

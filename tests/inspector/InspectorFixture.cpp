@@ -73,9 +73,9 @@ TSegmentInspector& InspectedWindow::Open() {
         // Made here rather than by the menu, so the reads are logged from the first one.
         tavrel::test::MainFormState::SetInspector(*form, new TSegmentInspector(*form));
         auto& queue = form->Inspector()->Queue();
-        queue.InspectFile = [log = reads](const std::string& path) {
+        queue.InspectFile = [log = reads](const std::string& path, const std::stop_token& stop) {
             log->Add(path);
-            return frames::InspectSegment(path);
+            return frames::InspectSegment(path, {.year = {}, .stop = stop});
         };
     }
     form->Inspectsegments1->trigger();

@@ -13,10 +13,14 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
+#include <stop_token>
+#include <thread>
 #include <unistd.h>
 
 using namespace tavrel;
@@ -126,6 +130,8 @@ private slots:
     void leavingAFolderCancelsItsQueuedReads();
     void changedFileIsReadAgain();
     void closedItReadsNothingAndHoldsNoThread();
+    void closingOrExitGivesUpTheFileBeingRead_data();
+    void closingOrExitGivesUpTheFileBeingRead();
     void mainWindowAnswersWhileItReads();
 };
 
@@ -186,7 +192,8 @@ void InspectorFollowTest::leavingAFolderCancelsItsQueuedReads() {
     w.form->show();
     tavrel::test::MainFormState::SetInspector(*w.form, new TSegmentInspector(*w.form));
     auto gate = std::make_shared<Gate>();
-    w.form->Inspector()->Queue().InspectFile = [log = w.reads, gate](const std::string& path) {
+    w.form->Inspector()->Queue().InspectFile = [log = w.reads, gate](const std::string& path,
+                                                                     const std::stop_token&) {
         log->Add(path);
         if (path.ends_with("/a.hpt"))
             gate->Wait();
@@ -279,6 +286,51 @@ void InspectorFollowTest::closedItReadsNothingAndHoldsNoThread() {
     QVERIFY(w.WaitUntilRead());
     QCOMPARE(w.reads->CountOf(w.File("pass_01.hpt")), 2);
     QCOMPARE(inspector.Table().Marks(), std::vector<bool>{true});
+}
+
+void InspectorFollowTest::closingOrExitGivesUpTheFileBeingRead_data() {
+    QTest::addColumn<bool>("exit");
+    QTest::newRow("inspector closed") << false;
+    QTest::newRow("program ended") << true;
+}
+
+// A file of many gigabytes takes minutes to read: closing the inspector, or ending the
+// program, must not wait for it. The reader here holds on until asked to stop.
+void InspectorFollowTest::closingOrExitGivesUpTheFileBeingRead() {
+    QFETCH(bool, exit);
+    InspectedWindow w;
+    w.Write("huge.hpt", Segment(0));
+    w.form = std::make_unique<TMainForm>();
+    w.form->FormCreate();
+    w.form->show();
+    const int threadsBefore = test::ThreadCount();
+    tavrel::test::MainFormState::SetInspector(*w.form, new TSegmentInspector(*w.form));
+    auto reading = std::make_shared<std::atomic<int>>(0); // 1 reading, 2 asked to stop
+    w.form->Inspector()->Queue().InspectFile = [reading](const std::string& path,
+                                                         const std::stop_token& stop) {
+        *reading = 1;
+        // A way out for a broken stop, so that the test fails instead of hanging.
+        for (int i = 0; i < 30'000 && !stop.stop_requested(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (stop.stop_requested())
+            *reading = 2;
+        return frames::InspectSegment(path, {.year = {}, .stop = stop});
+    };
+    w.form->Inspectsegments1->trigger();
+    QTRY_COMPARE(reading->load(), 1);
+
+    if (exit) {
+        w.form.reset();
+        QCOMPARE(reading->load(), 2);
+    } else {
+        TSegmentInspector& inspector = *w.form->Inspector();
+        inspector.close();
+        QTRY_COMPARE(reading->load(), 2);
+        QTRY_COMPARE(test::ThreadCount(), threadsBefore);
+        QCoreApplication::processEvents();
+        QVERIFY(inspector.Queue().Known(w.File("huge.hpt")) == nullptr);
+        QVERIFY(!inspector.Table().Rows()[0].read);
+    }
 }
 
 void InspectorFollowTest::mainWindowAnswersWhileItReads() {

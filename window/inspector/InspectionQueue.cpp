@@ -33,9 +33,11 @@ std::string Normal(const std::string& path) {
 } // namespace
 
 InspectionQueue::InspectionQueue(QObject* parent) : QObject(parent) {
-    InspectFile = [](const std::string& path) { return frames::InspectSegment(path); };
-    RenderFile = [](const std::string& path, int channel) {
-        return frames::RenderQuickLook(path, channel);
+    InspectFile = [](const std::string& path, const std::stop_token& stop) {
+        return frames::InspectSegment(path, {.year = {}, .stop = stop});
+    };
+    RenderFile = [](const std::string& path, int channel, const std::stop_token& stop) {
+        return frames::RenderQuickLook(path, channel, stop);
     };
     // One reader: the disk is read front to back once, and the other core is left to the
     // window. The thread ends as soon as it is let go and the work is done.
@@ -47,8 +49,7 @@ InspectionQueue::~InspectionQueue() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
-        queued_.clear();
-        picture_.reset();
+        StopLocked();
     }
     wake_.notify_all();
     pool_.waitForDone();
@@ -103,6 +104,18 @@ void InspectionQueue::Cancel() {
     picture_.reset();
 }
 
+void InspectionQueue::Stop() {
+    const std::lock_guard lock(mutex_);
+    StopLocked();
+}
+
+void InspectionQueue::StopLocked() {
+    queued_.clear();
+    picture_.reset();
+    stop_.request_stop();
+    stop_ = std::stop_source();
+}
+
 void InspectionQueue::SetWritten(const std::string& path) {
     const std::lock_guard lock(mutex_);
     written_ = Normal(path);
@@ -127,6 +140,7 @@ bool InspectionQueue::Working() const {
 void InspectionQueue::Drain() {
     for (bool worked = false;; worked = true) {
         Job job;
+        std::stop_token stop;
         {
             std::unique_lock lock(mutex_);
             busy_ = false;
@@ -140,6 +154,7 @@ void InspectionQueue::Drain() {
                 return;
             }
             busy_ = true;
+            stop = stop_.get_token();
             if (picture_) {
                 job = *picture_;
                 drawing_ = job;
@@ -149,10 +164,14 @@ void InspectionQueue::Drain() {
                 queued_.pop_front();
             }
         }
-        if (job.channel != 0)
-            Picture(job);
-        else
-            Report(job.path);
+        try {
+            if (job.channel != 0)
+                Picture(job, stop);
+            else
+                Report(job.path, stop);
+        } catch (const frames::InspectionStopped&) {
+            // Given up on purpose: nothing to show and nothing to keep.
+        }
     }
 }
 
@@ -166,7 +185,7 @@ void InspectionQueue::PostIdle() {
         Qt::QueuedConnection);
 }
 
-void InspectionQueue::Report(const std::string& path) {
+void InspectionQueue::Report(const std::string& path, const std::stop_token& stop) {
     SegmentResult result;
     result.path = path;
     const std::optional<FileKey> before = KeyOf(path);
@@ -183,7 +202,9 @@ void InspectionQueue::Report(const std::string& path) {
     }
     if (!result.skipped && !known) {
         try {
-            result.report = std::make_shared<const frames::SegmentReport>(InspectFile(path));
+            result.report = std::make_shared<const frames::SegmentReport>(InspectFile(path, stop));
+        } catch (const frames::InspectionStopped&) {
+            throw;
         } catch (...) {
             result.error = ErrorText(std::current_exception());
         }
@@ -211,7 +232,7 @@ InspectionQueue::FindPicture(const std::string& path, const FileKey& key, int ch
     return nullptr;
 }
 
-void InspectionQueue::Picture(const Job& job) {
+void InspectionQueue::Picture(const Job& job, const std::stop_token& stop) {
     PictureResult result;
     result.path = job.path;
     result.channel = job.channel;
@@ -230,9 +251,11 @@ void InspectionQueue::Picture(const Job& job) {
     }
     if (!known && result.error.empty()) {
         try {
-            const frames::QuickLook look = RenderFile(job.path, job.channel);
+            const frames::QuickLook look = RenderFile(job.path, job.channel, stop);
             result.image = ToImage(look);
             result.markedLines = static_cast<int>(look.markedRows.size());
+        } catch (const frames::InspectionStopped&) {
+            throw;
         } catch (...) {
             result.error = ErrorText(std::current_exception());
         }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,15 @@ struct PictureResult {
 class InspectionQueue final : public QObject {
     Q_OBJECT
 public:
-    using InspectFunction = std::function<frames::SegmentReport(const std::string&)>;
-    using RenderFunction = std::function<frames::QuickLook(const std::string&, int)>;
+    // Each is handed the token of the work it belongs to; asked to stop, it may end with
+    // frames::InspectionStopped.
+    using InspectFunction =
+        std::function<frames::SegmentReport(const std::string&, const std::stop_token&)>;
+    using RenderFunction =
+        std::function<frames::QuickLook(const std::string&, int, const std::stop_token&)>;
 
     explicit InspectionQueue(QObject* parent = nullptr);
-    // Drops the queued work and waits for the file being read.
+    // Drops the queued work, gives up the file being read and waits for the thread.
     ~InspectionQueue() override;
     InspectionQueue(const InspectionQueue&) = delete;
     InspectionQueue& operator=(const InspectionQueue&) = delete;
@@ -70,6 +75,9 @@ public:
     void RequestPicture(const std::string& path, int channel);
     // Drops the work still queued; the file being read now is finished.
     void Cancel();
+    // Drops the work still queued and gives up the file being read now: nothing of it is
+    // shown or kept.
+    void Stop();
     // The file a join writes now (empty: none): it is not read while it is set.
     void SetWritten(const std::string& path);
 
@@ -104,8 +112,9 @@ private:
     void StartLocked();
     void Drain();
     void PostIdle();
-    void Report(const std::string& path);
-    void Picture(const Job& job);
+    void Report(const std::string& path, const std::stop_token& stop);
+    void Picture(const Job& job, const std::stop_token& stop);
+    void StopLocked();
     const KeptPicture* FindPicture(const std::string& path, const FileKey& key, int channel) const;
 
     mutable std::mutex mutex_;
@@ -114,8 +123,9 @@ private:
     std::optional<Job> drawing_; // the quick-look being drawn now
     std::string written_;
     std::condition_variable wake_;
-    bool running_ = false; // the thread exists
-    bool busy_ = false;    // it reads or draws now
+    std::stop_source stop_; // of the work queued and in hand now
+    bool running_ = false;  // the thread exists
+    bool busy_ = false;     // it reads or draws now
     bool keepAlive_ = false;
     bool stopping_ = false;
     std::map<std::string, Kept> kept_;

@@ -209,7 +209,8 @@ void TSegmentInspector::hideEvent(QHideEvent* event) {
     if (isVisible())
         return; // a spontaneous hide of a window that stays open
     StopFollowing();
-    queue_.Cancel();
+    // Closed, nothing of it runs: not even the file it was reading.
+    queue_.Stop();
     queue_.KeepAlive(false);
     picturePath_.clear();
     selectionSeen_.reset();
