@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
@@ -60,6 +61,7 @@ private slots:
     void tableShowsEachSegment();
     void unreadableFileShowsItsErrorInItsRow();
     void selectedRowsAreMarked();
+    void rowIsDrawnAgainOnlyWhenItsReportChanged();
     void rangeLine_data();
     void rangeLine();
     void quickLookFollowsTheChannelChooser();
@@ -185,6 +187,25 @@ void InspectorTest::selectedRowsAreMarked() {
     // Marking changes nothing of the main window.
     QCOMPARE(test::SelectedRows(*w.form->File001), std::vector<int>{2});
     QVERIFY(w.form->JoinUp->isEnabled());
+}
+
+// A file checked again and found unchanged comes back with the same report: its row is
+// not drawn again (each click on a run checks its files).
+void InspectorTest::rowIsDrawnAgainOnlyWhenItsReportChanged() {
+    SegmentTable table;
+    table.SetListing("/data", {"a.hpt"});
+    QSignalSpy drawn(&table, &QAbstractItemModel::dataChanged);
+    const auto report = std::make_shared<const frames::SegmentReport>();
+
+    table.SetReport("/data/a.hpt", report, {});
+    table.SetReport("/data/a.hpt", report, {});
+    QCOMPARE(drawn.size(), 1);
+    table.SetReport("/data/a.hpt", std::make_shared<const frames::SegmentReport>(), {});
+    QCOMPARE(drawn.size(), 2);
+    table.SetReport("/data/a.hpt", nullptr, "File access denied");
+    table.SetReport("/data/a.hpt", nullptr, "File access denied");
+    QCOMPARE(drawn.size(), 3);
+    QCOMPARE(table.Text(0, SegmentTable::Problems), QStringLiteral("File access denied"));
 }
 
 void InspectorTest::rangeLine_data() {

@@ -69,8 +69,13 @@ void SegmentTable::SetReport(const std::string& path,
     if (row < 0)
         return;
     SegmentRow& target = rows_[static_cast<std::size_t>(row)];
+    std::string newError = report ? std::string() : error;
+    // A file checked again and found unchanged comes back with the report it had: its row
+    // is not drawn again.
+    if (target.read && target.report == report && target.error == newError)
+        return;
     target.report = std::move(report);
-    target.error = target.report ? std::string() : error;
+    target.error = std::move(newError);
     target.read = true;
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
