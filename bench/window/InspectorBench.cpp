@@ -1,6 +1,7 @@
 // The segment inspector against the inspection core alone on the same files: the table
-// of a folder of twenty 1080-record segments filled as the main window enters the folder,
-// and one quick-look shown after a click on a segment.
+// of a folder of twenty 1080-record segments filled as the main window enters the folder;
+// one quick-look shown after a click on a segment (drawn ahead while the user looked at the
+// table), and one drawn when asked for (another channel chosen).
 #include "bench/SegmentFolder.h"
 #include "bench/window/Paired.h"
 #include "frames/FrameTime.h"
@@ -13,10 +14,12 @@
 #include "window/inspector/SegmentInspector.h"
 #include "window/MainForm.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QPixmap>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -100,12 +103,16 @@ public:
                inspector.Table().Unread() == 0 && !inspector.Queue().Working();
     }
 
-    // The inspector open, its table read and its window drawn, as before the user acts.
+    // The inspector open, its table read, the pictures ahead drawn and its window drawn,
+    // as before the user acts.
     void OpenRead() {
         Fresh();
         Form.Dir001->SetDirectory(folder_);
         Form.Inspectsegments1Click();
         RunUntil([this] { return TableFull(); });
+        // Pictures drawn ahead are kept without a word to the window.
+        while (Form.Inspector()->Queue().DrawingAhead())
+            QThread::msleep(1);
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
         Form.Inspector()->repaint();
@@ -125,6 +132,15 @@ public:
         look->repaint();
     }
 
+    // Another channel chosen for the picture shown, until its quick-look is drawn.
+    void ShowChannel(int channel) {
+        QLabel* look = Form.Inspector()->QuickLook;
+        const qint64 before = look->pixmap().cacheKey();
+        Form.Inspector()->Channel->setCurrentIndex(channel - 1);
+        RunUntil([look, before] { return look->pixmap().cacheKey() != before; });
+        look->repaint();
+    }
+
     TMainForm Form;
 
 private:
@@ -136,8 +152,8 @@ void InspectAlone() {
         benchmark::DoNotOptimize(frames::InspectSegment(path));
 }
 
-void RenderAlone() {
-    benchmark::DoNotOptimize(frames::RenderQuickLook(Folders().PicturePath, 4));
+void RenderAlone(int channel) {
+    benchmark::DoNotOptimize(frames::RenderQuickLook(Folders().PicturePath, channel));
 }
 
 void BM_InspectorTablePaired(benchmark::State& state) {
@@ -149,12 +165,24 @@ void BM_InspectorTablePaired(benchmark::State& state) {
 
 void BM_InspectorQuickLookPaired(benchmark::State& state) {
     InspectedFolder window(Folders().Picture.Path());
-    RunPaired(state, {.Run = RenderAlone},
+    RunPaired(state, {.Run = [] { RenderAlone(4); }},
               {.Prepare = [&] { window.OpenRead(); }, .Run = [&] { window.ShowQuickLook(); }});
+}
+
+void BM_InspectorQuickLookAskedPaired(benchmark::State& state) {
+    InspectedFolder window(Folders().Picture.Path());
+    RunPaired(state, {.Run = [] { RenderAlone(2); }},
+              {.Prepare =
+                   [&] {
+                       window.OpenRead();
+                       window.ShowQuickLook();
+                   },
+               .Run = [&] { window.ShowChannel(2); }});
 }
 
 BENCHMARK(BM_InspectorTablePaired)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InspectorQuickLookPaired)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InspectorQuickLookAskedPaired)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tavrel::bench

@@ -1,6 +1,7 @@
 #include "tests/inspector/InspectorFixture.h"
 #include "tests/window/MainFormState.h"
 
+#include "frames/QuickLook.h"
 #include "frames/SegmentReport.h"
 #include "toolkit/FileListBox.h"
 
@@ -76,6 +77,11 @@ TSegmentInspector& InspectedWindow::Open() {
         queue.InspectFile = [log = reads](const std::string& path, const std::stop_token& stop) {
             log->Add(path);
             return frames::InspectSegment(path, {.year = {}, .stop = stop});
+        };
+        queue.RenderFile = [log = drawn](const std::string& path, int channel,
+                                         const std::stop_token& stop) {
+            log->Add(path);
+            return frames::RenderQuickLook(path, channel, stop);
         };
     }
     form->Inspectsegments1->trigger();

@@ -56,7 +56,8 @@ public:
 
     StartFolder start;
     std::unique_ptr<TMainForm> form;
-    std::shared_ptr<ReadLog> reads = std::make_shared<ReadLog>();
+    std::shared_ptr<ReadLog> reads = std::make_shared<ReadLog>(); // reports
+    std::shared_ptr<ReadLog> drawn = std::make_shared<ReadLog>(); // quick-looks
 };
 
 // Threads of this process.

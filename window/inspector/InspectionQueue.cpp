@@ -12,7 +12,8 @@ namespace tavrel::inspector {
 
 namespace {
 
-// Quick-looks kept for going back and forth between segments and channels.
+// Quick-looks kept for going back and forth between segments and channels, and those
+// drawn ahead.
 constexpr std::size_t KeptPictures = 12;
 
 std::string ErrorText(const std::exception_ptr& error) {
@@ -56,7 +57,7 @@ InspectionQueue::~InspectionQueue() {
 }
 
 void InspectionQueue::StartLocked() {
-    if (stopping_ || (queued_.empty() && !picture_))
+    if (stopping_ || (queued_.empty() && !picture_ && ahead_.empty()))
         return;
     if (running_) {
         wake_.notify_one();
@@ -94,14 +95,61 @@ void InspectionQueue::RequestPicture(const std::string& path, int channel) {
     const Job job{path, channel};
     if (picture_ == job || (!picture_ && drawing_ == job))
         return;
+    if (aheadNow_ == job) {
+        // Being drawn ahead already: shown when done.
+        picture_.reset();
+        drawing_ = job;
+        aheadAsked_ = true;
+        busy_ = true;
+        return;
+    }
     picture_ = job;
+    // A picture kept is shown already and only checked for changes: that can wait for
+    // the one drawn ahead now.
+    const bool shown =
+        std::any_of(keptPictures_.begin(), keptPictures_.end(), [&](const KeptPicture& kept) {
+            return kept.path == path && kept.channel == channel;
+        });
+    if (!shown)
+        TakeThreadLocked();
     StartLocked();
+}
+
+void InspectionQueue::DrawAhead(const std::vector<std::string>& paths, int channel) {
+    std::vector<Job> wanted;
+    wanted.reserve(paths.size());
+    for (const auto& path : paths)
+        wanted.push_back({path, channel});
+    const std::lock_guard lock(mutex_);
+    if (stopping_ || wanted == aheadWanted_)
+        return;
+    aheadWanted_ = wanted;
+    ahead_.clear();
+    for (const auto& job : wanted)
+        if (job != aheadNow_)
+            ahead_.push_back(job);
+    if (aheadNow_ && !aheadAsked_ &&
+        std::find(wanted.begin(), wanted.end(), *aheadNow_) == wanted.end())
+        aheadStop_.request_stop();
+    StartLocked();
+}
+
+void InspectionQueue::TakeThreadLocked() {
+    if (aheadNow_ && !aheadAsked_)
+        aheadStop_.request_stop();
+}
+
+void InspectionQueue::DropAheadLocked() {
+    ahead_.clear();
+    aheadWanted_.clear();
+    TakeThreadLocked();
 }
 
 void InspectionQueue::Cancel() {
     const std::lock_guard lock(mutex_);
     queued_.clear();
     picture_.reset();
+    DropAheadLocked();
 }
 
 void InspectionQueue::Stop() {
@@ -112,6 +160,8 @@ void InspectionQueue::Stop() {
 void InspectionQueue::StopLocked() {
     queued_.clear();
     picture_.reset();
+    DropAheadLocked();
+    aheadStop_.request_stop();
     stop_.request_stop();
     stop_ = std::stop_source();
 }
@@ -127,6 +177,15 @@ std::shared_ptr<const frames::SegmentReport> InspectionQueue::Known(const std::s
     return found == kept_.end() ? nullptr : found->second.report;
 }
 
+std::optional<PictureResult> InspectionQueue::KnownPicture(const std::string& path,
+                                                           int channel) const {
+    const std::lock_guard lock(mutex_);
+    for (auto kept = keptPictures_.rbegin(); kept != keptPictures_.rend(); ++kept)
+        if (kept->path == path && kept->channel == channel)
+            return PictureResult{path, channel, kept->image, kept->markedLines, {}};
+    return std::nullopt;
+}
+
 int InspectionQueue::QueuedCount() const {
     const std::lock_guard lock(mutex_);
     return static_cast<int>(queued_.size()) + (picture_ ? 1 : 0);
@@ -137,40 +196,62 @@ bool InspectionQueue::Working() const {
     return busy_ || !queued_.empty() || picture_.has_value();
 }
 
+bool InspectionQueue::DrawingAhead() const {
+    const std::lock_guard lock(mutex_);
+    return aheadNow_.has_value() || !ahead_.empty();
+}
+
 void InspectionQueue::Drain() {
-    for (bool worked = false;; worked = true) {
+    for (;;) {
         Job job;
+        bool ahead = false;
         std::stop_token stop;
         {
             std::unique_lock lock(mutex_);
+            const bool asked = busy_;
             busy_ = false;
             drawing_.reset();
+            aheadNow_.reset();
+            aheadAsked_ = false;
             const auto idle = [this] { return queued_.empty() && !picture_; };
-            if (worked && idle())
+            if (asked && idle())
                 PostIdle();
-            wake_.wait(lock, [&] { return stopping_ || !idle() || !keepAlive_; });
-            if (stopping_ || idle()) {
+            wake_.wait(lock,
+                       [&] { return stopping_ || !idle() || !ahead_.empty() || !keepAlive_; });
+            if (stopping_ || (idle() && ahead_.empty())) {
                 running_ = false;
                 return;
             }
-            busy_ = true;
-            stop = stop_.get_token();
             if (picture_) {
                 job = *picture_;
                 drawing_ = job;
                 picture_.reset();
-            } else {
+            } else if (!queued_.empty()) {
                 job.path = std::move(queued_.front());
                 queued_.pop_front();
+            } else {
+                job = ahead_.front();
+                ahead_.pop_front();
+                ahead = true;
+                aheadNow_ = job;
+                aheadStop_ = std::stop_source();
             }
+            busy_ = !ahead;
+            stop = ahead ? aheadStop_.get_token() : stop_.get_token();
         }
         try {
             if (job.channel != 0)
-                Picture(job, stop);
+                Picture(job, stop, ahead);
             else
                 Report(job.path, stop);
         } catch (const frames::InspectionStopped&) {
-            // Given up on purpose: nothing to show and nothing to keep.
+            // Given up on purpose: nothing to show and nothing to keep. A picture drawn
+            // ahead that asked work took the thread from is drawn again after it.
+            const std::lock_guard lock(mutex_);
+            if (ahead && !aheadAsked_ && !stopping_ &&
+                std::find(aheadWanted_.begin(), aheadWanted_.end(), job) != aheadWanted_.end() &&
+                std::find(ahead_.begin(), ahead_.end(), job) == ahead_.end())
+                ahead_.push_front(job);
         }
     }
 }
@@ -224,15 +305,20 @@ void InspectionQueue::Report(const std::string& path, const std::stop_token& sto
         Qt::QueuedConnection);
 }
 
-const InspectionQueue::KeptPicture*
-InspectionQueue::FindPicture(const std::string& path, const FileKey& key, int channel) const {
-    for (const auto& kept : keptPictures_)
-        if (kept.path == path && kept.key == key && kept.channel == channel)
-            return &kept;
-    return nullptr;
+const InspectionQueue::KeptPicture* InspectionQueue::UsePicture(const std::string& path,
+                                                                const FileKey& key, int channel) {
+    const auto found =
+        std::find_if(keptPictures_.begin(), keptPictures_.end(), [&](const KeptPicture& kept) {
+            return kept.path == path && kept.key == key && kept.channel == channel;
+        });
+    if (found == keptPictures_.end())
+        return nullptr;
+    // The pictures drawn ahead are looked at again and again: the oldest unused goes first.
+    std::rotate(found, found + 1, keptPictures_.end());
+    return &keptPictures_.back();
 }
 
-void InspectionQueue::Picture(const Job& job, const std::stop_token& stop) {
+void InspectionQueue::Picture(const Job& job, const std::stop_token& stop, bool ahead) {
     PictureResult result;
     result.path = job.path;
     result.channel = job.channel;
@@ -243,7 +329,7 @@ void InspectionQueue::Picture(const Job& job, const std::stop_token& stop) {
         if (!written_.empty() && Normal(job.path) == written_) {
             result.error = "being written by the join";
         } else if (const KeptPicture* kept =
-                       before ? FindPicture(job.path, *before, job.channel) : nullptr) {
+                       before ? UsePicture(job.path, *before, job.channel) : nullptr) {
             result.image = kept->image;
             result.markedLines = kept->markedLines;
             known = true;
@@ -265,6 +351,14 @@ void InspectionQueue::Picture(const Job& job, const std::stop_token& stop) {
                 {job.path, *before, job.channel, result.image, result.markedLines});
             if (keptPictures_.size() > KeptPictures)
                 keptPictures_.pop_front();
+        }
+    }
+    if (ahead) {
+        const std::lock_guard lock(mutex_);
+        if (!aheadAsked_) {
+            // Done: asked for from now on, it is found among the pictures kept.
+            aheadNow_.reset();
+            return;
         }
     }
     QMetaObject::invokeMethod(

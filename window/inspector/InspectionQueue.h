@@ -41,7 +41,8 @@ struct PictureResult {
 // Reads segments on one worker thread, off the user-interface thread. Reports are kept per
 // file version, so a file is read again only when it changed. Results come back on the
 // thread that owns the queue, through the On... callbacks. The thread exists only while
-// there is work or the queue is kept alive.
+// there is work or the queue is kept alive. With nothing asked, it draws the quick-looks
+// it was told to draw ahead, and keeps them.
 class InspectionQueue final : public QObject {
     Q_OBJECT
 public:
@@ -73,7 +74,13 @@ public:
     // Asks for a quick-look; it goes ahead of every report. A newer request replaces it;
     // the same request while it is waiting or being drawn is taken once.
     void RequestPicture(const std::string& path, int channel);
-    // Drops the work still queued; the file being read now is finished.
+    // Quick-looks to draw when nothing else is asked, in the order given, and keep without
+    // showing them; replaces the list before. An asked picture takes the thread from one
+    // drawn ahead at once, which is drawn again afterwards if still wanted; reports wait
+    // for it, as they are asked for on every selection change.
+    void DrawAhead(const std::vector<std::string>& paths, int channel);
+    // Drops the work still queued and the pictures to draw ahead; the file being read now
+    // is finished.
     void Cancel();
     // Drops the work still queued and gives up the file being read now: nothing of it is
     // shown or kept.
@@ -83,9 +90,13 @@ public:
 
     // The last report made of `path`, of whatever version of the file.
     std::shared_ptr<const frames::SegmentReport> Known(const std::string& path) const;
+    // The last quick-look kept of `path` in `channel`, of whatever version of the file.
+    std::optional<PictureResult> KnownPicture(const std::string& path, int channel) const;
     int QueuedCount() const;
-    // Work queued or a file being read.
+    // Work asked for queued or in hand; drawing ahead is not.
     bool Working() const;
+    // Pictures left to draw ahead, or one being drawn.
+    bool DrawingAhead() const;
     // While kept alive, the reading thread waits for the next work instead of ending, so
     // a click is answered without starting a thread. Let go, it ends when the work does.
     void KeepAlive(bool alive);
@@ -113,14 +124,23 @@ private:
     void Drain();
     void PostIdle();
     void Report(const std::string& path, const std::stop_token& stop);
-    void Picture(const Job& job, const std::stop_token& stop);
+    // Drawn ahead, the picture is kept and only shown when it was asked for meanwhile.
+    void Picture(const Job& job, const std::stop_token& stop, bool ahead);
     void StopLocked();
-    const KeptPicture* FindPicture(const std::string& path, const FileKey& key, int channel) const;
+    void DropAheadLocked();
+    void TakeThreadLocked();
+    // The picture kept for this version, now the last to be let go.
+    const KeptPicture* UsePicture(const std::string& path, const FileKey& key, int channel);
 
     mutable std::mutex mutex_;
     std::deque<std::string> queued_;
     std::optional<Job> picture_;
     std::optional<Job> drawing_; // the quick-look being drawn now
+    std::deque<Job> ahead_;
+    std::vector<Job> aheadWanted_; // the list last given, drawn or not
+    std::optional<Job> aheadNow_;  // the picture being drawn ahead now
+    bool aheadAsked_ = false;      // ... which was asked for meanwhile
+    std::stop_source aheadStop_;   // of the picture being drawn ahead
     std::string written_;
     std::condition_variable wake_;
     std::stop_source stop_; // of the work queued and in hand now

@@ -1,5 +1,6 @@
 #include "window/inspector/SegmentInspector.h"
 
+#include "window/inspector/PicturesAhead.h"
 #include "window/MainForm.h"
 
 #include "join/JoinPlan.h"
@@ -295,6 +296,7 @@ void TSegmentInspector::SelectionChanged() {
     AskPicture();
     if (!first.empty())
         queue_.Queue(first, true);
+    DrawAhead();
     ShowRange();
     ShowBusy();
 }
@@ -327,6 +329,14 @@ void TSegmentInspector::WatchJoinOutput(const std::vector<bool>& selected) {
 
 void TSegmentInspector::ChannelChange() {
     AskPicture();
+    DrawAhead();
+}
+
+void TSegmentInspector::DrawAhead() {
+    // Once the whole table is read, so that drawing ahead never holds up a row.
+    if (isVisible() && ListingCurrent() && table_.Unread() == 0)
+        queue_.DrawAhead(inspector::PicturesAhead(table_.Rows(), form_.File001->CurrentRow()),
+                         ChannelNumber());
 }
 
 void TSegmentInspector::AskPicture() {
@@ -345,9 +355,14 @@ void TSegmentInspector::AskPicture() {
     if (row.path != picturePath_ || channel != pictureChannel_) {
         picturePath_ = row.path;
         pictureChannel_ = channel;
-        SetTextColor(QuickLookLine, palette().color(QPalette::WindowText));
-        QuickLookLine->setText(Decoded(row.name) + QStringLiteral(", channel ") +
-                               QString::number(channel) + QStringLiteral(": drawing..."));
+        // A picture drawn before shows at once; the file is checked for changes behind it.
+        if (const auto known = queue_.KnownPicture(row.path, channel)) {
+            ShowPicture(*known);
+        } else {
+            SetTextColor(QuickLookLine, palette().color(QPalette::WindowText));
+            QuickLookLine->setText(Decoded(row.name) + QStringLiteral(", channel ") +
+                                   QString::number(channel) + QStringLiteral(": drawing..."));
+        }
     }
     // Asked again even for the picture shown: a file that changed is drawn again.
     queue_.RequestPicture(row.path, channel);
@@ -396,6 +411,7 @@ void TSegmentInspector::ShowReport(const inspector::SegmentResult& result) {
         table_.SetReport(result.path, nullptr, "not read while Join writes it");
     else
         table_.SetReport(result.path, result.report, result.error);
+    DrawAhead();
     ShowRange();
     ShowBusy();
 }

@@ -74,6 +74,7 @@ private:
     void ShowRange();
     void ShowBusy();
     void AskPicture();
+    void DrawAhead();
     void ClearPicture();
     void WatchJoinOutput(const std::vector<bool>& selected);
     bool ListingCurrent() const;
