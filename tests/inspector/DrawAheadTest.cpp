@@ -46,10 +46,6 @@ bool Kept(const InspectedWindow& w, int row, int channel = 4) {
     return w.Inspector().Queue().KnownPicture(w.File(Name(row)), channel).has_value();
 }
 
-QImage Shown(const TSegmentInspector& inspector) {
-    return inspector.QuickLook->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 // Holds the reader inside one file until let go.
 struct HeldRender {
     const std::string held;
@@ -141,7 +137,8 @@ void DrawAheadTest::neighboursShowAtOnceAndAreDrawnOnce() {
 
     // A click shows the picture before the event loop runs again.
     test::ClickRow(*w.form->File001, 3);
-    QCOMPARE(Shown(inspector), inspector::ToImage(frames::RenderQuickLook(w.File(Name(3)), 4)));
+    QCOMPARE(test::ShownQuickLook(inspector),
+             inspector::ToImage(frames::RenderQuickLook(w.File(Name(3)), 4)));
     QCOMPARE(inspector.QuickLookLine->text(), QStringLiteral("pass_03.hpt, channel 4, 15 lines"));
     // The rows after the new current one follow; what was drawn is not drawn again.
     QTRY_VERIFY(Kept(w, 9));
@@ -207,7 +204,7 @@ void DrawAheadTest::askedPictureTakesTheReaderFromOneDrawnAhead() {
     test::ClickRow(*w.form->File001, clicked);
     const QImage picture = inspector::ToImage(frames::RenderQuickLook(w.File(Name(clicked)), 4));
     QVERIFY(QTest::qWaitFor([&] { return !inspector.QuickLook->pixmap().isNull(); }, 5000));
-    QCOMPARE(Shown(inspector), picture);
+    QCOMPARE(test::ShownQuickLook(inspector), picture);
     QTRY_VERIFY(!inspector.Queue().DrawingAhead());
     QCOMPARE(Kept(w, held), wanted);
     QCOMPARE(w.drawn->CountOf(w.File(Name(held))), wanted ? 2 : 1);
@@ -239,7 +236,8 @@ void DrawAheadTest::askedPictureBeingDrawnAheadIsDrawnOnce() {
     QVERIFY(inspector.Queue().Working());
     held->open = true;
     QTRY_VERIFY(!inspector.QuickLook->pixmap().isNull());
-    QCOMPARE(Shown(inspector), inspector::ToImage(frames::RenderQuickLook(held->held, 4)));
+    QCOMPARE(test::ShownQuickLook(inspector),
+             inspector::ToImage(frames::RenderQuickLook(held->held, 4)));
     QTRY_VERIFY(!inspector.Queue().DrawingAhead());
     QCOMPARE(w.drawn->CountOf(held->held), 1);
 }

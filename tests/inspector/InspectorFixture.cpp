@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPixmap>
 #include <QTest>
 
 #include <algorithm>
@@ -119,6 +121,10 @@ void InspectedWindow::Select(const std::vector<int>& rows) const {
     form->File001->ClearSelection();
     for (int row : rows)
         form->File001->SetSelected(row, true);
+}
+
+QImage ShownQuickLook(const TSegmentInspector& inspector) {
+    return inspector.QuickLook->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 int ThreadCount() {

@@ -60,6 +60,9 @@ public:
     std::shared_ptr<ReadLog> drawn = std::make_shared<ReadLog>(); // quick-looks
 };
 
+// The quick-look the inspector shows, in the format the program draws.
+QImage ShownQuickLook(const TSegmentInspector& inspector);
+
 // Threads of this process.
 int ThreadCount();
 

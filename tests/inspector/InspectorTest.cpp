@@ -48,10 +48,6 @@ std::uint16_t ByChannel(int record, int pixel, int channel) {
     return static_cast<std::uint16_t>((pixel * channel + record * 3) % 1024);
 }
 
-QImage Shown(const TSegmentInspector& inspector) {
-    return inspector.QuickLook->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 } // namespace
 
 class InspectorTest final : public QObject {
@@ -281,7 +277,7 @@ void InspectorTest::quickLookFollowsTheChannelChooser() {
     const std::string path = w.File("pass_01.hpt");
     const QImage four = inspector::ToImage(frames::RenderQuickLook(path, 4));
     QTRY_VERIFY(!inspector.QuickLook->pixmap().isNull());
-    QCOMPARE(Shown(inspector), four);
+    QCOMPARE(test::ShownQuickLook(inspector), four);
     QCOMPARE(four.width(), 512);
     // Unscaled from the top-left, and scrollable when taller than the area.
     QCOMPARE(inspector.QuickLook->geometry(), QRect(QPoint(0, 0), four.size()));
@@ -293,18 +289,18 @@ void InspectorTest::quickLookFollowsTheChannelChooser() {
     inspector.Channel->setCurrentIndex(1);
     const QImage two = inspector::ToImage(frames::RenderQuickLook(path, 2));
     QVERIFY(two != four);
-    QTRY_COMPARE(Shown(inspector), two);
+    QTRY_COMPARE(test::ShownQuickLook(inspector), two);
     QCOMPARE(inspector.QuickLookLine->text(),
              QStringLiteral("pass_01.hpt, channel 2, 270 lines, 1 marked in red (out of sync or "
                             "bad time code)"));
     // Record 400 is out of sync: line 100 carries the mark, its neighbours do not.
-    QCOMPARE(Shown(inspector).pixel(0, 100), inspector::MarkColor);
-    QVERIFY(Shown(inspector).pixel(0, 99) != inspector::MarkColor);
+    QCOMPARE(test::ShownQuickLook(inspector).pixel(0, 100), inspector::MarkColor);
+    QVERIFY(test::ShownQuickLook(inspector).pixel(0, 99) != inspector::MarkColor);
 
     // The next segment's picture follows the click; the chooser keeps its channel.
     test::ClickRow(*w.form->File001, 1);
     const QImage next = inspector::ToImage(frames::RenderQuickLook(w.File("pass_02.hpt"), 2));
-    QTRY_COMPARE(Shown(inspector), next);
+    QTRY_COMPARE(test::ShownQuickLook(inspector), next);
     QCOMPARE(test::SelectedRows(*w.form->File001), std::vector<int>{1});
 }
 
