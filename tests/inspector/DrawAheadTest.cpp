@@ -43,7 +43,8 @@ std::string Name(int row) {
 }
 
 bool Kept(const InspectedWindow& w, int row, int channel = 4) {
-    return w.Inspector().Queue().KnownPicture(w.File(Name(row)), channel).has_value();
+    const std::string& path = w.Inspector().Table().Rows().at(static_cast<std::size_t>(row)).path;
+    return w.Inspector().Queue().KnownPicture(path, channel).has_value();
 }
 
 // Holds the reader inside one file until let go.
@@ -64,6 +65,7 @@ private slots:
     void askedPictureTakesTheReaderFromOneDrawnAhead_data();
     void askedPictureTakesTheReaderFromOneDrawnAhead();
     void askedPictureBeingDrawnAheadIsDrawnOnce();
+    void joinOutputIsGivenUpWhenJoinMayWriteIt();
 };
 
 void DrawAheadTest::segmentsAroundTheCurrentOne_data() {
@@ -240,6 +242,46 @@ void DrawAheadTest::askedPictureBeingDrawnAheadIsDrawnOnce() {
              inspector::ToImage(frames::RenderQuickLook(held->held, 4)));
     QTRY_VERIFY(!inspector.Queue().DrawingAhead());
     QCOMPARE(w.drawn->CountOf(held->held), 1);
+}
+
+// The file Join would write is not read while Join may write it, even for a picture
+// drawn ahead before it became the output.
+void DrawAheadTest::joinOutputIsGivenUpWhenJoinMayWriteIt() {
+    InspectedWindow w;
+    // The combined folder is the data folder, and the combined file is listed first.
+    SegmentSpec spec = Segment(0);
+    w.Write("pass_01-combined-02.hpt", spec);
+    w.Write("pass_01.hpt", spec);
+    w.Write("pass_02.hpt", Next(spec));
+    const std::string output = w.File("pass_01-combined-02.hpt");
+    w.form = std::make_unique<TMainForm>();
+    w.form->FormCreate();
+    w.form->show();
+    tavrel::test::MainFormState::SetInspector(*w.form, new TSegmentInspector(*w.form));
+    TSegmentInspector& inspector = *w.form->Inspector();
+    auto holding = std::make_shared<std::atomic<int>>(0); // 1 holding, 2 asked to stop
+    inspector.Queue().RenderFile = [holding, log = w.drawn, output](const std::string& path,
+                                                                    int channel,
+                                                                    const std::stop_token& stop) {
+        log->Add(path);
+        if (path == output) {
+            *holding = 1;
+            for (int i = 0; i < 30'000 && !stop.stop_requested(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (stop.stop_requested())
+                *holding = 2;
+        }
+        return frames::RenderQuickLook(path, channel, stop);
+    };
+    w.Open();
+    QVERIFY(w.WaitUntilRead());
+    QTRY_COMPARE(holding->load(), 1);
+    w.Select({1, 2}); // no current row: no picture asked for
+    QTRY_COMPARE(holding->load(), 2);
+    QTRY_VERIFY(!inspector.Queue().DrawingAhead());
+    QCOMPARE(w.drawn->CountOf(output), 1);
+    QVERIFY(!Kept(w, 0));
+    QVERIFY(Kept(w, 1) && Kept(w, 2));
 }
 
 QTEST_MAIN(DrawAheadTest)

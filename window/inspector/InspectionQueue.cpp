@@ -169,6 +169,9 @@ void InspectionQueue::StopLocked() {
 void InspectionQueue::SetWritten(const std::string& path) {
     const std::lock_guard lock(mutex_);
     written_ = Normal(path);
+    // A picture of it drawn ahead now is given up before Join may write the file.
+    if (!written_.empty() && aheadNow_ && Normal(aheadNow_->path) == written_)
+        TakeThreadLocked();
 }
 
 std::shared_ptr<const frames::SegmentReport> InspectionQueue::Known(const std::string& path) const {
