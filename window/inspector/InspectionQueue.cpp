@@ -106,11 +106,7 @@ void InspectionQueue::RequestPicture(const std::string& path, int channel) {
     picture_ = job;
     // A picture kept is shown already and only checked for changes: that can wait for
     // the one drawn ahead now.
-    const bool shown =
-        std::any_of(keptPictures_.begin(), keptPictures_.end(), [&](const KeptPicture& kept) {
-            return kept.path == path && kept.channel == channel;
-        });
-    if (!shown)
+    if (LastKeptLocked(path, channel) == nullptr)
         TakeThreadLocked();
     StartLocked();
 }
@@ -183,10 +179,17 @@ std::shared_ptr<const frames::SegmentReport> InspectionQueue::Known(const std::s
 std::optional<PictureResult> InspectionQueue::KnownPicture(const std::string& path,
                                                            int channel) const {
     const std::lock_guard lock(mutex_);
+    if (const KeptPicture* kept = LastKeptLocked(path, channel))
+        return PictureResult{path, channel, kept->image, kept->markedLines, {}};
+    return std::nullopt;
+}
+
+const InspectionQueue::KeptPicture* InspectionQueue::LastKeptLocked(const std::string& path,
+                                                                    int channel) const {
     for (auto kept = keptPictures_.rbegin(); kept != keptPictures_.rend(); ++kept)
         if (kept->path == path && kept->channel == channel)
-            return PictureResult{path, channel, kept->image, kept->markedLines, {}};
-    return std::nullopt;
+            return &*kept;
+    return nullptr;
 }
 
 int InspectionQueue::QueuedCount() const {

@@ -129,6 +129,8 @@ private:
     void StopLocked();
     void DropAheadLocked();
     void TakeThreadLocked();
+    // The picture kept last of `path` in `channel`, of whatever version.
+    const KeptPicture* LastKeptLocked(const std::string& path, int channel) const;
     // The picture kept for this version, now the last to be let go.
     const KeptPicture* UsePicture(const std::string& path, const FileKey& key, int channel);
 
