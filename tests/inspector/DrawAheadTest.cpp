@@ -1,7 +1,6 @@
 // Quick-looks drawn ahead while the user looks at the table: which segments, shown at once
 // on a click, and never in the way of what the user asks for.
 #include "tests/inspector/InspectorFixture.h"
-#include "tests/window/MainFormState.h"
 
 #include "frames/QuickLook.h"
 #include "toolkit/FileListBox.h"
@@ -183,20 +182,14 @@ void DrawAheadTest::askedPictureTakesTheReaderFromOneDrawnAhead() {
     QFETCH(bool, wanted);
     InspectedWindow w;
     WritePass(w);
-    w.form = std::make_unique<TMainForm>();
-    w.form->FormCreate();
-    w.form->show();
-    tavrel::test::MainFormState::SetInspector(*w.form, new TSegmentInspector(*w.form));
-    TSegmentInspector& inspector = *w.form->Inspector();
+    TSegmentInspector& inspector = w.Create();
     auto holding = std::make_shared<std::atomic<int>>(0);
     inspector.Queue().RenderFile = [holding, log = w.drawn, heldPath = w.File(Name(held))](
                                        const std::string& path, int channel,
                                        const std::stop_token& stop) {
         log->Add(path);
         if (path == heldPath && (*holding)++ == 0)
-            // A way out for a broken stop, so that the test fails instead of hanging.
-            for (int i = 0; i < 30'000 && !stop.stop_requested(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            test::WaitForStop(stop);
         return frames::RenderQuickLook(path, channel, stop);
     };
     w.Open();
@@ -217,11 +210,7 @@ void DrawAheadTest::askedPictureBeingDrawnAheadIsDrawnOnce() {
     InspectedWindow w;
     WritePass(w);
     auto held = std::make_shared<HeldRender>(w.File(Name(2)));
-    w.form = std::make_unique<TMainForm>();
-    w.form->FormCreate();
-    w.form->show();
-    tavrel::test::MainFormState::SetInspector(*w.form, new TSegmentInspector(*w.form));
-    TSegmentInspector& inspector = *w.form->Inspector();
+    TSegmentInspector& inspector = w.Create();
     inspector.Queue().RenderFile = [held, log = w.drawn](const std::string& path, int channel,
                                                          const std::stop_token& stop) {
         log->Add(path);
@@ -254,11 +243,7 @@ void DrawAheadTest::joinOutputIsGivenUpWhenJoinMayWriteIt() {
     w.Write("pass_01.hpt", spec);
     w.Write("pass_02.hpt", Next(spec));
     const std::string output = w.File("pass_01-combined-02.hpt");
-    w.form = std::make_unique<TMainForm>();
-    w.form->FormCreate();
-    w.form->show();
-    tavrel::test::MainFormState::SetInspector(*w.form, new TSegmentInspector(*w.form));
-    TSegmentInspector& inspector = *w.form->Inspector();
+    TSegmentInspector& inspector = w.Create();
     auto holding = std::make_shared<std::atomic<int>>(0); // 1 holding, 2 asked to stop
     inspector.Queue().RenderFile = [holding, log = w.drawn, output](const std::string& path,
                                                                     int channel,
@@ -266,9 +251,7 @@ void DrawAheadTest::joinOutputIsGivenUpWhenJoinMayWriteIt() {
         log->Add(path);
         if (path == output) {
             *holding = 1;
-            for (int i = 0; i < 30'000 && !stop.stop_requested(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (stop.stop_requested())
+            if (test::WaitForStop(stop))
                 *holding = 2;
         }
         return frames::RenderQuickLook(path, channel, stop);

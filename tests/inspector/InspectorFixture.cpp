@@ -12,7 +12,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace tavrel::test {
 
@@ -66,7 +68,7 @@ void InspectedWindow::Write(const std::string& name, const SegmentSpec& spec) co
     WriteSegment(start.File(name), spec);
 }
 
-TSegmentInspector& InspectedWindow::Open() {
+TSegmentInspector& InspectedWindow::Create() {
     if (!form) {
         form = std::make_unique<TMainForm>();
         form->FormCreate();
@@ -86,6 +88,11 @@ TSegmentInspector& InspectedWindow::Open() {
             return frames::RenderQuickLook(path, channel, stop);
         };
     }
+    return *form->Inspector();
+}
+
+TSegmentInspector& InspectedWindow::Open() {
+    Create();
     form->Inspectsegments1->trigger();
     return *form->Inspector();
 }
@@ -121,6 +128,12 @@ void InspectedWindow::Select(const std::vector<int>& rows) const {
     form->File001->ClearSelection();
     for (int row : rows)
         form->File001->SetSelected(row, true);
+}
+
+bool WaitForStop(const std::stop_token& stop) {
+    for (int i = 0; i < 30'000 && !stop.stop_requested(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return stop.stop_requested();
 }
 
 QImage ShownQuickLook(const TSegmentInspector& inspector) {

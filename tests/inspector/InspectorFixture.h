@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,10 @@ public:
 
     void Write(const std::string& name, const SegmentSpec& spec) const;
     std::string File(const std::string& name) const { return start.File(name); }
-    // Starts the main window on the start folder (once), then opens the inspector.
+    // Starts the main window on the start folder and makes its inspector, still closed,
+    // whose reads are logged (once each); a test may set other readers before Open().
+    TSegmentInspector& Create();
+    // Create(), then opens the inspector.
     TSegmentInspector& Open();
     TSegmentInspector& Inspector() const { return *form->Inspector(); }
     // Waits until every row has its report and no work is left.
@@ -62,6 +66,10 @@ public:
 
 // The quick-look the inspector shows, in the format the program draws.
 QImage ShownQuickLook(const TSegmentInspector& inspector);
+
+// Waits until `stop` asks for it, with a way out after 30 s so that a broken stop fails a
+// test instead of hanging it. True when asked to stop.
+bool WaitForStop(const std::stop_token& stop);
 
 // Threads of this process.
 int ThreadCount();

@@ -2,7 +2,6 @@
 // user-interface thread, and leaves the join, the location file and File001 as they were.
 #include "tests/inspector/InspectorFixture.h"
 #include "tests/support/TestFiles.h"
-#include "tests/window/MainFormState.h"
 
 #include "toolkit/DirectoryListBox.h"
 #include "toolkit/FileListBox.h"
@@ -14,13 +13,11 @@
 #include <QTest>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <stop_token>
-#include <thread>
 #include <unistd.h>
 
 using namespace tavrel;
@@ -187,10 +184,7 @@ void InspectorFollowTest::leavingAFolderCancelsItsQueuedReads() {
     for (const char* name : {"x.hpt", "y.hpt"})
         test::WriteSegment(other + "/" + name, Segment(0));
 
-    w.form = std::make_unique<TMainForm>();
-    w.form->FormCreate();
-    w.form->show();
-    tavrel::test::MainFormState::SetInspector(*w.form, new TSegmentInspector(*w.form));
+    w.Create();
     auto gate = std::make_shared<Gate>();
     w.form->Inspector()->Queue().InspectFile = [log = w.reads, gate](const std::string& path,
                                                                      const std::stop_token&) {
@@ -304,15 +298,12 @@ void InspectorFollowTest::closingOrExitGivesUpTheFileBeingRead() {
     w.form->FormCreate();
     w.form->show();
     const int threadsBefore = test::ThreadCount();
-    tavrel::test::MainFormState::SetInspector(*w.form, new TSegmentInspector(*w.form));
+    w.Create();
     auto reading = std::make_shared<std::atomic<int>>(0); // 1 reading, 2 asked to stop
     w.form->Inspector()->Queue().InspectFile = [reading](const std::string& path,
                                                          const std::stop_token& stop) {
         *reading = 1;
-        // A way out for a broken stop, so that the test fails instead of hanging.
-        for (int i = 0; i < 30'000 && !stop.stop_requested(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (stop.stop_requested())
+        if (test::WaitForStop(stop))
             *reading = 2;
         return frames::InspectSegment(path, {.year = {}, .stop = stop});
     };
