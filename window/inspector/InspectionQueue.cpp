@@ -124,9 +124,8 @@ void InspectionQueue::DrawAhead(const std::vector<std::string>& paths, int chann
     for (const auto& job : wanted)
         if (job != aheadNow_)
             ahead_.push_back(job);
-    if (aheadNow_ && !aheadAsked_ &&
-        std::find(wanted.begin(), wanted.end(), *aheadNow_) == wanted.end())
-        aheadStop_.request_stop();
+    if (aheadNow_ && std::find(wanted.begin(), wanted.end(), *aheadNow_) == wanted.end())
+        TakeThreadLocked();
     StartLocked();
 }
 
