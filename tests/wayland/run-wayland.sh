@@ -110,7 +110,19 @@ programPid=""
 for testCommand in "$@"; do
     read -ra command <<<"$testCommand"
     name=$(basename "${command[0]}")
-    if ! (cd "$work" && "${command[@]}" -platform wayland >"$work/$name.out" 2>&1); then
+    passed=0
+    for attempt in 1 2; do
+        if (cd "$work" && "${command[@]}" -platform wayland >"$work/$name.out" 2>&1); then
+            passed=1
+            break
+        fi
+        # Qt 6.4's Wayland client can free a buffer twice when its event thread and the
+        # window's teardown meet (mended upstream in qtwayland change 445585): libwayland
+        # then aborts whatever the test was doing. Only that abort earns a second run.
+        grep -q "wl_proxy_unref: Assertion .proxy->refcount > 0' failed" "$work/$name.out" || break
+        ((attempt == 1)) && echo "$name: aborted by the Wayland client's buffer race; running it again"
+    done
+    if ((!passed)); then
         cat "$work/$name.out"
         fail "$name failed under Wayland"
         continue
