@@ -140,13 +140,16 @@ QuickLook RenderQuickLook(const std::string& path, int channel, const std::stop_
     for (const std::uint16_t count : counts)
         *pixel++ = grey[count];
 
-    for (const std::int64_t bad : report.badRecords) {
-        const auto row = static_cast<int>(bad / Reduction);
-        if (row >= look.height || (!look.markedRows.empty() && look.markedRows.back() == row))
-            continue;
-        look.markedRows.push_back(row);
-        const std::size_t left = static_cast<std::size_t>(row) * QuickLookWidth;
-        look.pixels[left] = look.pixels[left + 1] >= 128 ? 0 : 255;
+    for (const RecordRun& bad : report.badRecords.Runs()) {
+        const auto firstRow = static_cast<int>(bad.first / Reduction);
+        const auto lastRow = static_cast<int>((bad.End() - 1) / Reduction);
+        for (int row = firstRow; row <= lastRow && row < look.height; ++row) {
+            if (!look.markedRows.empty() && look.markedRows.back() == row)
+                continue;
+            look.markedRows.push_back(row);
+            const std::size_t left = static_cast<std::size_t>(row) * QuickLookWidth;
+            look.pixels[left] = look.pixels[left + 1] >= 128 ? 0 : 255;
+        }
     }
     return look;
 }

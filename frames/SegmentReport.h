@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frames/FrameTime.h"
+#include "frames/RecordRuns.h"
 
 #include <cstdint>
 #include <optional>
@@ -37,7 +38,7 @@ struct SegmentReport {
     // Good frames whose time goes back from the good frame before them.
     std::int64_t backwardJumps = 0;
     // Records out of sync or with a bad time code, counting from 0 (the quick-look marks).
-    std::vector<std::int64_t> badRecords;
+    RecordRuns badRecords;
 
     bool IsHrpt() const { return framesInSync > 0; }
 };

@@ -49,14 +49,14 @@ void SegmentScan::Add(std::span<const std::uint8_t, RecordBytes> record) {
     const std::int64_t index = records_++;
     const RecordView view(record);
     if (!view.InSync()) {
-        report_.badRecords.push_back(index);
+        report_.badRecords.Add(index);
         return;
     }
     ++report_.framesInSync;
     ++addresses_[static_cast<std::size_t>(view.SpacecraftAddress())];
     if (!view.TimeCodeInRange()) {
         ++report_.badTimeCodes;
-        report_.badRecords.push_back(index);
+        report_.badRecords.Add(index);
         return;
     }
     Judge(TimeOf(index, view));
@@ -129,7 +129,7 @@ void SegmentScan::Accept(const Timed& frame) {
 
 void SegmentScan::Reject(const Timed& frame) {
     ++report_.badTimeCodes;
-    report_.badRecords.push_back(frame.record);
+    report_.badRecords.Add(frame.record);
 }
 
 SegmentReport SegmentScan::Finish(std::string path, std::int64_t size) {
@@ -157,7 +157,6 @@ SegmentReport SegmentScan::Finish(std::string path, std::int64_t size) {
         const auto most = std::max_element(addresses_.begin(), addresses_.end());
         report.spacecraft = static_cast<int>(most - addresses_.begin());
     }
-    std::sort(report.badRecords.begin(), report.badRecords.end());
     return report;
 }
 

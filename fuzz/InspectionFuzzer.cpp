@@ -50,14 +50,17 @@ void CheckReport(const SegmentReport& r, std::size_t size) {
     Check(r.framesInSync >= 0 && r.framesInSync <= r.records, "frames in sync are records");
     Check(r.badTimeCodes >= 0 && r.badTimeCodes <= r.framesInSync,
           "bad time codes are frames in sync");
-    Check(static_cast<std::int64_t>(r.badRecords.size()) ==
-              r.records - r.framesInSync + r.badTimeCodes,
+    Check(r.badRecords.Count() == r.records - r.framesInSync + r.badTimeCodes,
           "bad records are those out of sync or with a bad time code");
-    Check(std::adjacent_find(r.badRecords.begin(), r.badRecords.end(),
-                             [](auto a, auto b) { return a >= b; }) == r.badRecords.end(),
-          "bad records rise");
-    Check(r.badRecords.empty() || (r.badRecords.front() >= 0 && r.badRecords.back() < r.records),
-          "bad records are records");
+    std::int64_t inRuns = 0;
+    std::int64_t after = -1;
+    for (const RecordRun& run : r.badRecords.Runs()) {
+        Check(run.count > 0 && run.first > after, "bad runs rise, apart and not empty");
+        Check(run.first >= 0 && run.End() <= r.records, "bad records are records");
+        inRuns += run.count;
+        after = run.End();
+    }
+    Check(inRuns == r.badRecords.Count(), "the runs hold the count");
     Check(r.IsHrpt() == r.spacecraft.has_value(), "a spacecraft when frames are in sync");
     Check(r.firstTime.has_value() == r.lastTime.has_value(), "first and last time together");
     Check(!r.firstTime || r.IsHrpt(), "good times only from frames in sync");

@@ -25,6 +25,15 @@ UtcMillis Slot(std::int64_t n) {
     return Start + (n * 1000 + 3) / 6;
 }
 
+// Every record of the runs, in order.
+std::vector<std::int64_t> Listed(const RecordRuns& runs) {
+    std::vector<std::int64_t> records;
+    for (const RecordRun& run : runs.Runs())
+        for (std::int64_t record = run.first; record < run.End(); ++record)
+            records.push_back(record);
+    return records;
+}
+
 struct FaultCase {
     const char* name;
     std::function<void(test::SegmentSpec&)> fault;
@@ -262,7 +271,7 @@ TEST(SegmentReportTest, EachFaultInItsField) {
         }
         EXPECT_EQ(r.cycleBreaks, c.cycleBreaks);
         EXPECT_EQ(r.backwardJumps, 0);
-        EXPECT_EQ(r.badRecords, c.badRecords);
+        EXPECT_EQ(Listed(r.badRecords), c.badRecords);
         EXPECT_EQ(r.firstTime, c.firstTime);
         EXPECT_EQ(r.lastTime, c.lastTime);
         EXPECT_TRUE(r.IsHrpt());
@@ -316,7 +325,8 @@ TEST(SegmentReportTest, NotHrptIsAFindingNotAnError) {
         EXPECT_FALSE(r.spacecraft);
         EXPECT_FALSE(r.firstTime);
         EXPECT_FALSE(r.lastTime);
-        EXPECT_EQ(r.badRecords.size(), static_cast<std::size_t>(c.records));
+        EXPECT_EQ(r.badRecords.Count(), c.records);
+        EXPECT_EQ(r.badRecords.Runs().size(), c.records > 0 ? 1u : 0u);
         EXPECT_EQ(r.badTimeCodes, 0);
     }
 }
@@ -372,7 +382,7 @@ TEST(SegmentReportTest, LongerThanOneRead) {
     const SegmentReport r = InspectSegment(dir.File("long.hpt"));
     EXPECT_EQ(r.records, 249);
     EXPECT_EQ(r.trailingBytes, Record - 1);
-    EXPECT_EQ(r.badRecords, (std::vector<std::int64_t>{9, 10, 11, 199}));
+    EXPECT_EQ(r.badRecords.Runs(), (std::vector<RecordRun>{{9, 3}, {199, 1}}));
     EXPECT_TRUE(r.gaps.empty());
     EXPECT_EQ(r.lastTime, Slot(248));
 }

@@ -2,7 +2,7 @@
 
 #include "frames/QuickLook.h"
 #include "frames/SegmentReport.h"
-#include "window/inspector/FileKey.h"
+#include "runtime/FileKey.h"
 
 #include <QImage>
 #include <QObject>
