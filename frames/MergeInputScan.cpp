@@ -1,6 +1,6 @@
 #include "frames/MergeInputScan.h"
 
-#include <algorithm>
+#include <cstdlib>
 
 namespace tavrel::frames {
 namespace {
