@@ -51,7 +51,7 @@ struct MergeProblem {
 // Which records of which inputs make the merged pass, in output order. A slot is a place on
 // the pass's 1/6 s grid, counted from the earliest placed frame of the merged spacecraft.
 struct MergePlan {
-    std::vector<MergeRun> runs; // the first holds the earliest kept frame
+    std::vector<MergeRun> runs;      // the first holds the earliest kept frame
     std::vector<std::int64_t> slots; // the slot of each output record, rising
     std::vector<MergeInputCount> inputs;
     std::optional<int> spacecraft; // the address most placed frames carry
