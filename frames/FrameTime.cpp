@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace tavrel::frames {
 namespace {
@@ -78,6 +79,27 @@ int ChooseYear(UtcMillis fileModified, int dayOfYear, std::uint32_t milliseconds
     if (FrameTime(year, dayOfYear, millisecondsOfDay) - MillisPerDay > fileModified)
         return ClampYear(year - 1);
     return year;
+}
+
+YearTime TimeAfter(const YearTime& previous, int dayOfYear, std::uint32_t millisecondsOfDay) {
+    constexpr UtcMillis HalfYear = 183 * MillisPerDay;
+    YearTime nearest{previous.year, FrameTime(previous.year, dayOfYear, millisecondsOfDay)};
+    for (const int year : {previous.year + 1, previous.year - 1}) {
+        if (std::llabs(nearest.time - previous.time) <= HalfYear)
+            break;
+        const UtcMillis other = FrameTime(year, dayOfYear, millisecondsOfDay);
+        if (std::llabs(other - previous.time) < std::llabs(nearest.time - previous.time))
+            nearest = {year, other};
+    }
+    return nearest;
+}
+
+YearTime SegmentFrameTime(const std::optional<YearTime>& lastGood, UtcMillis fileModified,
+                          std::optional<int> year, int dayOfYear, std::uint32_t millisecondsOfDay) {
+    if (lastGood)
+        return TimeAfter(*lastGood, dayOfYear, millisecondsOfDay);
+    const int first = year ? *year : ChooseYear(fileModified, dayOfYear, millisecondsOfDay);
+    return {first, FrameTime(first, dayOfYear, millisecondsOfDay)};
 }
 
 namespace {

@@ -31,6 +31,22 @@ DayTime SplitTime(UtcMillis time);
 // or the year before when that puts the frame more than a day after the file was written.
 int ChooseYear(UtcMillis fileModified, int dayOfYear, std::uint32_t millisecondsOfDay);
 
+// A frame's time together with the year it was reckoned in.
+struct YearTime {
+    int year = 0;
+    UtcMillis time = 0;
+};
+
+// The time of `dayOfYear` and `millisecondsOfDay` in the year of `previous`, or in the year
+// beside it when that lies nearer `previous`: a day of year that falls back from 365 to 1
+// inside a segment is New Year.
+YearTime TimeAfter(const YearTime& previous, int dayOfYear, std::uint32_t millisecondsOfDay);
+
+// The time of a segment's frame: after the segment's last good frame when there is one,
+// else in `year` or the year chosen from the file's modification time.
+YearTime SegmentFrameTime(const std::optional<YearTime>& lastGood, UtcMillis fileModified,
+                          std::optional<int> year, int dayOfYear, std::uint32_t millisecondsOfDay);
+
 // "2026-12-11T14:02:11.250Z".
 std::string FormatIsoUtc(UtcMillis time);
 // "2026-12-11 14:02:11", for people.

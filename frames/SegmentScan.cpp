@@ -1,48 +1,25 @@
 #include "frames/SegmentScan.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 namespace tavrel::frames {
 namespace {
 
-// Times are compared in sixths of a millisecond, so that the 1/6 s step is a whole number.
-constexpr std::int64_t Step = 1000; // one frame period, 1/6 s
-constexpr std::int64_t HalfStep = Step / 2;
-constexpr std::int64_t TimeTolerance = 6 * 1000; // about a second: a corrupted code beyond it
-constexpr std::size_t MaxHeld = 8;
-constexpr UtcMillis HalfYear = 183 * MillisPerDay;
-
-std::int64_t Sixths(UtcMillis millis) {
-    return millis * 6;
-}
+// About a second: a time code farther off is corrupted, or the run jumped.
+constexpr std::int64_t TimeTolerance = 6 * 1000;
 
 } // namespace
 
+SegmentScan::SegmentScan(UtcMillis fileModified, std::optional<int> year)
+    : fileModified_(fileModified), year_(year), judge_(TimeTolerance) {}
+
 SegmentScan::Timed SegmentScan::TimeOf(std::int64_t record, const RecordView& view) const {
-    const int day = view.DayOfYear();
-    const std::uint32_t millis = view.MillisecondsOfDay();
-    Timed frame{record, 0, 0, view.MinorFrame()};
-    if (lastGood_) {
-        // The year of the run so far, or the one beside it when that is nearer: a day of
-        // year that falls back to 1 is New Year inside the segment.
-        frame.year = lastGood_->year;
-        frame.time = FrameTime(frame.year, day, millis);
-        for (const int year : {lastGood_->year + 1, lastGood_->year - 1}) {
-            if (std::llabs(frame.time - lastGood_->time) <= HalfYear)
-                break;
-            const UtcMillis other = FrameTime(year, day, millis);
-            if (std::llabs(other - lastGood_->time) < std::llabs(frame.time - lastGood_->time)) {
-                frame.year = year;
-                frame.time = other;
-            }
-        }
-    } else {
-        frame.year = year_ ? *year_ : ChooseYear(fileModified_, day, millis);
-        frame.time = FrameTime(frame.year, day, millis);
-    }
-    return frame;
+    const std::optional<Timed>& last = judge_.LastGood();
+    const YearTime dated =
+        SegmentFrameTime(last ? std::optional<YearTime>({last->year, last->time}) : std::nullopt,
+                         fileModified_, year_, view.DayOfYear(), view.MillisecondsOfDay());
+    return {record, dated.time, dated.year, view.MinorFrame()};
 }
 
 void SegmentScan::Add(std::span<const std::uint8_t, RecordBytes> record) {
@@ -59,72 +36,35 @@ void SegmentScan::Add(std::span<const std::uint8_t, RecordBytes> record) {
         report_.badRecords.Add(index);
         return;
     }
-    Judge(TimeOf(index, view));
+    judge_.Add(
+        TimeOf(index, view), [this](const Timed& f, const Timed* p) { Accept(f, p); },
+        [this](const Timed& f) { Reject(f); });
 }
 
-namespace {
-
-// True when `later` lies where `earlier` predicts it, give or take about a second.
-template <class T> bool Follows(const T& earlier, const T& later) {
-    const std::int64_t predicted = Step * (later.record - earlier.record);
-    return std::llabs(Sixths(later.time - earlier.time) - predicted) <= TimeTolerance;
-}
-
-} // namespace
-
-void SegmentScan::Judge(const Timed& frame) {
-    if (lastGood_ && Follows(*lastGood_, frame)) {
-        for (const Timed& held : held_)
-            Reject(held);
-        held_.clear();
-        Accept(frame);
-        return;
-    }
-    // A held frame that this one follows starts a run of its own: the time jumped there.
-    for (std::size_t i = 0; i < held_.size(); ++i) {
-        if (!Follows(held_[i], frame))
-            continue;
-        for (std::size_t j = 0; j < held_.size(); ++j) {
-            if (j == i)
-                Accept(held_[j]);
-            else
-                Reject(held_[j]);
-        }
-        held_.clear();
-        Accept(frame);
-        return;
-    }
-    held_.push_back(frame);
-    if (held_.size() > MaxHeld) {
-        Reject(held_.front());
-        held_.erase(held_.begin());
-    }
-}
-
-void SegmentScan::Accept(const Timed& frame) {
-    if (!lastGood_) {
+void SegmentScan::Accept(const Timed& frame, const Timed* previous) {
+    if (previous == nullptr) {
         report_.firstTime = frame.time;
     } else {
-        const Timed& last = *lastGood_;
+        const Timed& last = *previous;
         const std::int64_t step = Sixths(frame.time - last.time);
-        const std::int64_t expected = Step * (frame.record - last.record);
-        if (step < -HalfStep)
+        const std::int64_t expected = FrameStep * (frame.record - last.record);
+        if (step < -HalfFrameStep)
             ++report_.backwardJumps;
-        else if (step <= HalfStep)
+        else if (step <= HalfFrameStep)
             ++report_.duplicatedFrames;
-        else if (step - expected > HalfStep)
+        else if (step - expected > HalfFrameStep)
             report_.gaps.push_back({last.record, static_cast<double>(step - expected) / 6000.0});
         // The minor frame number moves on by one for every frame period gone by.
         if (last.minorFrame >= 1 && last.minorFrame <= 3 && frame.minorFrame >= 1 &&
             frame.minorFrame <= 3) {
-            const std::int64_t periods = (step >= 0 ? step + HalfStep : step - HalfStep) / Step;
+            const std::int64_t periods =
+                (step >= 0 ? step + HalfFrameStep : step - HalfFrameStep) / FrameStep;
             const std::int64_t expectedMinor = ((last.minorFrame - 1 + periods) % 3 + 3) % 3 + 1;
             if (frame.minorFrame != expectedMinor)
                 ++report_.cycleBreaks;
         }
     }
     report_.lastTime = frame.time;
-    lastGood_ = frame;
 }
 
 void SegmentScan::Reject(const Timed& frame) {
@@ -133,19 +73,8 @@ void SegmentScan::Reject(const Timed& frame) {
 }
 
 SegmentReport SegmentScan::Finish(std::string path, std::int64_t size) {
-    // Frames still held were confirmed by nothing after them. Without a good frame at all,
-    // the first of them is the best there is and the others are judged against it.
-    if (!lastGood_ && !held_.empty()) {
-        Accept(held_.front());
-        held_.erase(held_.begin());
-    }
-    for (const Timed& held : held_) {
-        if (Follows(*lastGood_, held))
-            Accept(held);
-        else
-            Reject(held);
-    }
-    held_.clear();
+    judge_.Finish([this](const Timed& f, const Timed* p) { Accept(f, p); },
+                  [this](const Timed& f) { Reject(f); });
 
     SegmentReport report = std::move(report_);
     report_ = {};

@@ -2,24 +2,22 @@
 
 #include "frames/Record.h"
 #include "frames/SegmentReport.h"
+#include "frames/TimeJudge.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace tavrel::frames {
 
 // Judges the records of one segment in file order, one at a time, so a segment of any
-// length is read once with memory that does not grow with it. A frame whose time code
-// is off from where the last good frame predicts is held until a following frame tells
-// whether the run jumped (a gap, or a step back) or that one code was corrupted.
+// length is read once with memory that does not grow with it. Time codes are judged by
+// TimeJudge, within about a second of where the last good frame predicts them.
 class SegmentScan final {
 public:
-    SegmentScan(UtcMillis fileModified, std::optional<int> year)
-        : fileModified_(fileModified), year_(year) {}
+    SegmentScan(UtcMillis fileModified, std::optional<int> year);
 
     void Add(std::span<const std::uint8_t, RecordBytes> record);
     // The report over every record added; `size` is the file's size in bytes.
@@ -34,16 +32,14 @@ private:
     };
 
     Timed TimeOf(std::int64_t record, const RecordView& view) const;
-    void Judge(const Timed& frame);
-    void Accept(const Timed& frame);
+    void Accept(const Timed& frame, const Timed* previous);
     void Reject(const Timed& frame);
 
     UtcMillis fileModified_;
     std::optional<int> year_;
     std::int64_t records_ = 0;
     std::array<std::int64_t, 16> addresses_{};
-    std::optional<Timed> lastGood_;
-    std::vector<Timed> held_;
+    TimeJudge<Timed> judge_;
     SegmentReport report_;
 };
 

@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
-targets=(fuzz_location_file fuzz_jpeg_picture fuzz_naming fuzz_inspection)
+targets=(fuzz_location_file fuzz_jpeg_picture fuzz_naming fuzz_inspection fuzz_merge_plan)
 options=(-rss_limit_mb=2048 -timeout=10)
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DTAVREL_FUZZ=ON \

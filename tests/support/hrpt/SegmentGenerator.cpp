@@ -20,8 +20,8 @@ using frames::RecordBytes;
 constexpr std::array<std::uint16_t, 6> SyncWords{0x284, 0x16F, 0x35C, 0x19D, 0x20F, 0x095};
 constexpr int SyncBits = 60;
 
-std::uint16_t Gradient(int record, int pixel, int channel) {
-    return static_cast<std::uint16_t>(64 + pixel * 600 / 2047 + record % 256 + 20 * channel);
+std::uint16_t Gradient(int frame, int pixel, int channel) {
+    return static_cast<std::uint16_t>(64 + pixel * 600 / 2047 + frame % 256 + 20 * channel);
 }
 
 using PixelFunction = std::uint16_t (*)(int, int, int);
@@ -51,8 +51,8 @@ std::uint16_t& W(std::vector<std::uint16_t>& words, std::size_t k) {
     return words[k - 1];
 }
 
-std::vector<std::uint8_t> Frame(int spacecraft, frames::UtcMillis time, int minorFrame, int record,
-                                PixelFunction pixel) {
+std::vector<std::uint8_t> Frame(int spacecraft, frames::UtcMillis time, int minorFrame,
+                                int passFrame, PixelFunction pixel) {
     std::vector<std::uint16_t> words(FrameWords, 0);
     for (std::size_t k = 0; k < SyncWords.size(); ++k)
         W(words, k + 1) = SyncWords[k];
@@ -70,13 +70,8 @@ std::vector<std::uint8_t> Frame(int spacecraft, frames::UtcMillis time, int mino
     for (int p = 0; p < frames::EarthViewPixels; ++p)
         for (int c = 1; c <= 5; ++c)
             W(words, static_cast<std::size_t>(751 + 5 * p + c - 1)) =
-                static_cast<std::uint16_t>(pixel(record, p, c) & 0x3FF);
+                static_cast<std::uint16_t>(pixel(passFrame, p, c) & 0x3FF);
     return Pack(words);
-}
-
-frames::UtcMillis SlotTime(frames::UtcMillis start, std::int64_t slot) {
-    // 166 or 167 ms apart, as a frame clock counts whole milliseconds.
-    return start + (slot * 1000 + 3) / 6;
 }
 
 bool Has(const std::vector<int>& records, int record) {
@@ -101,22 +96,50 @@ void SpoilTimeCode(std::vector<std::uint8_t>& bytes, int record) {
     bytes[12] = static_cast<std::uint8_t>(bytes[12] ^ (0x10 << (record % 3)));
 }
 
+// Adds `millis` to the time code's milliseconds of the day, kept inside the day.
+void ShiftTimeCode(std::vector<std::uint8_t>& bytes, int millis) {
+    constexpr std::int64_t Day = frames::MillisPerDay;
+    const std::int64_t old = static_cast<std::int64_t>(bytes[11] & 7) << 24 | bytes[12] << 16 |
+                             bytes[13] << 8 | bytes[14];
+    const auto shifted = static_cast<std::uint32_t>(((old + millis) % Day + Day) % Day);
+    bytes[11] = static_cast<std::uint8_t>((bytes[11] & 0xF8u) | (shifted >> 24 & 7u));
+    bytes[12] = static_cast<std::uint8_t>(shifted >> 16);
+    bytes[13] = static_cast<std::uint8_t>(shifted >> 8);
+    bytes[14] = static_cast<std::uint8_t>(shifted);
+}
+
+// Flips `bits` bits of the earth view, spread over it, a different spread for each record.
+void FlipEarthBits(std::vector<std::uint8_t>& bytes, int record, int bits) {
+    constexpr std::size_t First = 750 * 10 / 8 + 1; // the byte after word 751 starts
+    constexpr std::size_t Count = 10240 * 10 / 8 - 2;
+    for (int j = 0; j < bits; ++j) {
+        const std::size_t at = First + (static_cast<std::size_t>(j) * 7919 +
+                                        static_cast<std::size_t>(record) * 104729) %
+                                           Count;
+        bytes[at] ^= static_cast<std::uint8_t>(1u << (j % 8));
+    }
+}
+
 void SetMinorFrame(std::vector<std::uint8_t>& bytes, int minorFrame) {
     bytes[7] = static_cast<std::uint8_t>((bytes[7] & ~0x06) | (minorFrame & 3) << 1);
 }
 
 frames::UtcMillis LastFrameTime(const SegmentSpec& spec) {
-    std::int64_t slot = 0;
+    std::int64_t slot = spec.firstFrame;
     for (int k = 0; k + 1 < spec.frames; ++k) {
         slot += 1;
         for (const auto& [after, count] : spec.dropped)
             if (after == k)
                 slot += count;
     }
-    return SlotTime(spec.start, slot);
+    return PassFrameTime(spec.start, slot);
 }
 
 } // namespace
+
+frames::UtcMillis PassFrameTime(frames::UtcMillis start, std::int64_t frame) {
+    return start + (frame * 1000 + 3) / 6;
+}
 
 std::vector<std::uint8_t> PackFrame(int spacecraft, frames::UtcMillis time, int minorFrame) {
     return Frame(spacecraft, time, minorFrame, 0, Gradient);
@@ -126,14 +149,21 @@ std::vector<std::uint8_t> MakeSegment(const SegmentSpec& spec) {
     const PixelFunction pixel = spec.pixel != nullptr ? spec.pixel : Gradient;
     std::vector<std::uint8_t> bytes;
     bytes.reserve(static_cast<std::size_t>(std::max(spec.frames, 0)) * RecordBytes);
-    std::int64_t slot = 0;
+    std::int64_t slot = spec.firstFrame;
     for (int k = 0; k < spec.frames; ++k) {
-        const int minorFrame = static_cast<int>((spec.firstMinorFrame - 1 + slot) % 3 + 1);
-        std::vector<std::uint8_t> frame =
-            Frame(spec.spacecraft, SlotTime(spec.start, slot), minorFrame, k, pixel);
+        const int minorFrame =
+            static_cast<int>(((spec.firstMinorFrame - 1 + slot) % 3 + 3) % 3 + 1);
+        std::vector<std::uint8_t> frame = Frame(spec.spacecraft, PassFrameTime(spec.start, slot),
+                                                minorFrame, static_cast<int>(slot), pixel);
         for (const auto& [record, bits] : spec.syncErrors)
             if (record == k)
                 FlipSyncBits(frame, bits);
+        for (const auto& [record, bits] : spec.earthNoise)
+            if (record == k)
+                FlipEarthBits(frame, record, bits);
+        for (const auto& [record, millis] : spec.shiftedTimeCodes)
+            if (record == k)
+                ShiftTimeCode(frame, millis);
         if (Has(spec.badTimeCodes, k))
             SpoilTimeCode(frame, k);
         if (Has(spec.wrongMinorFrames, k))
