@@ -12,6 +12,7 @@
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -55,9 +56,13 @@ CREATE TABLE segment_report (
 ) STRICT;
 CREATE INDEX segment_report_file ON segment_report (device, inode);
 CREATE TABLE store_state (name TEXT PRIMARY KEY, value INTEGER NOT NULL) STRICT;
-PRAGMA application_id = 1413568082;
-PRAGMA user_version = 1;
 )sql";
+
+// Pragmas take no parameters; these are the program's own constants.
+std::string MarkSchema() {
+    return "PRAGMA application_id = " + std::to_string(ApplicationId) +
+           "; PRAGMA user_version = " + std::to_string(SchemaVersion);
+}
 
 constexpr const char* KeyMatches = "device = ?1 AND inode = ?2 AND size = ?3 AND "
                                    "modified_seconds = ?4 AND modified_nanoseconds = ?5 AND "
@@ -140,16 +145,6 @@ private:
     sqlite::Database& database_;
     bool committed_ = false;
 };
-
-std::int64_t PragmaValue(sqlite::Database& database, const char* sql) {
-    sqlite::Statement statement(database, sql);
-    return statement.Step() ? statement.Integer(0) : 0;
-}
-
-std::int64_t TableCount(sqlite::Database& database) {
-    sqlite::Statement statement(database, "SELECT count(*) FROM sqlite_schema");
-    return statement.Step() ? statement.Integer(0) : 0;
-}
 
 // A database that is not a report store of this program, or not a database at all.
 sqlite::Error NotAStore() {
@@ -268,6 +263,9 @@ std::shared_ptr<const SegmentReport> ReportOf(const sqlite::Statement& row,
 struct ReportStore::Open {
     explicit Open(const std::string& path) : identity(IdentityOf(path)), database(path) {
         sqlite3_busy_timeout(database.Handle(), BusyMilliseconds);
+        // Another program's database is left exactly as it is, journal mode included.
+        if (!Ours())
+            throw NotAStore();
         // Readers and a writer at once; a commit waits for no disk, yet a crash loses at
         // most the last reports, never the database.
         database.Execute("PRAGMA journal_mode = WAL");
@@ -276,11 +274,11 @@ struct ReportStore::Open {
             // Checked again under the write lock: another process may be making it now.
             Transaction transaction(database);
             if (!Current()) {
-                const std::int64_t application = PragmaValue(database, "PRAGMA application_id");
-                if (application != ApplicationId && (application != 0 || TableCount(database) != 0))
+                if (!Ours())
                     throw NotAStore();
                 // An empty file, or a store of another version: made anew.
                 database.Execute(CreateSchema);
+                database.Execute(MarkSchema().c_str());
             }
             transaction.Commit();
         }
@@ -301,9 +299,31 @@ struct ReportStore::Open {
                                  "?21, ?22, ?23)");
     }
 
+    // What the header and the schema say, read in one statement so that all three come
+    // from the same moment, whatever another process commits meanwhile.
+    struct Kind {
+        std::int64_t application = 0;
+        std::int64_t version = 0;
+        std::int64_t tables = 0;
+    };
+    Kind KindNow() {
+        sqlite::Statement kind(database, "SELECT application_id, user_version, "
+                                         "(SELECT count(*) FROM sqlite_schema) "
+                                         "FROM pragma_application_id, pragma_user_version");
+        if (!kind.Step())
+            throw NotAStore();
+        return {kind.Integer(0), kind.Integer(1), kind.Integer(2)};
+    }
+
+    // A store of this program, of any version, or an empty database to make one in.
+    bool Ours() {
+        const Kind kind = KindNow();
+        return kind.application == ApplicationId || (kind.application == 0 && kind.tables == 0);
+    }
+
     bool Current() {
-        return PragmaValue(database, "PRAGMA application_id") == ApplicationId &&
-               PragmaValue(database, "PRAGMA user_version") == SchemaVersion;
+        const Kind kind = KindNow();
+        return kind.application == ApplicationId && kind.version == SchemaVersion;
     }
 
     // The file as it was before it was opened: only that one is ever set aside.
@@ -313,6 +333,23 @@ struct ReportStore::Open {
     std::optional<sqlite::Statement> forget;
     std::optional<sqlite::Statement> insert;
 };
+
+// Opens the store, waiting while another process holds it: two processes that open a new
+// store at once both switch it to WAL, and SQLite answers one of them "busy" at once
+// rather than risk a deadlock, without waiting for the busy timeout.
+std::unique_ptr<ReportStore::Open> ReportStore::OpenWaiting(const std::string& path) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyMilliseconds);
+    for (;;) {
+        try {
+            return std::make_unique<ReportStore::Open>(path);
+        } catch (const sqlite::Error& error) {
+            if (error.Primary() != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 ReportStore::ReportStore(std::string path, Warning warn)
     : path_(std::move(path)), warn_(std::move(warn)) {
@@ -329,7 +366,7 @@ ReportStore::ReportStore(std::string path, Warning warn)
     }
     const std::optional<FileKey> before = IdentityOf(path_);
     try {
-        open_ = std::make_unique<Open>(path_);
+        open_ = OpenWaiting(path_);
     } catch (const sqlite::Error& error) {
         if (IsDamage(error, path_))
             Rebuild(error.what(), before);
@@ -375,7 +412,7 @@ void ReportStore::Rebuild(const std::string& reason, const std::optional<FileKey
     const std::string told =
         aside.empty() ? "another process set it aside" : "it was set aside as " + aside;
     try {
-        open_ = std::make_unique<Open>(path_);
+        open_ = OpenWaiting(path_);
     } catch (const sqlite::Error& error) {
         Disable(reason + "; " + told + ", and a new one cannot be made: " + error.what());
         return;

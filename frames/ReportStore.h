@@ -55,6 +55,7 @@ public:
 
 private:
     struct Open;
+    static std::unique_ptr<Open> OpenWaiting(const std::string& path);
 
     void Warn(const std::string& text);
     // The store keeps nothing from now on.
