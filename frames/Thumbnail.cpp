@@ -24,9 +24,10 @@ namespace {
 // Small enough for a thumbnail, sharp enough for a person to recognise the pass.
 constexpr int Quality = 90;
 
+// The folder part of the path with its last "/", or "./" for a bare name.
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
 std::string RandomTag() {

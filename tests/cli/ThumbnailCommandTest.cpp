@@ -70,6 +70,15 @@ TEST(ThumbnailCommand, DrawsTheWholeSegmentNorthUpFittedToThePreview) {
     }
 }
 
+TEST(ThumbnailCommand, ASegmentNamedInTheWorkingFolderGetsItsThumbnailThere) {
+    TempDir dir;
+    WriteSegmentOf(dir.File("pass.HPT"), 400);
+    const ToolResult result = RunTool({{"thumbnail", "pass.HPT"}, dir.Path()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "written pass.thumb.jpg\n");
+    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"pass.HPT", "pass.thumb.jpg"}));
+}
+
 TEST(ThumbnailCommand, ChannelChoosesThePictureDrawn) {
     TempDir dir;
     const std::string segment = dir.File("pass.hpt");
