@@ -31,10 +31,17 @@ struct PassesOptions {
     std::string folder;
 };
 
+struct ThumbnailOptions {
+    bool force = false;
+    int channel = 4;
+    std::vector<std::string> segments;
+};
+
 // Each returns the exit status; I/O errors and refusals are thrown as CommandError and
 // Ctrl+C as Interrupted, after the command's temporary files are gone.
 int RunInspect(const InspectOptions& options);
 int RunJoin(const JoinOptions& options);
 int RunPasses(const PassesOptions& options);
+int RunThumbnail(const ThumbnailOptions& options);
 
 } // namespace tavrel::cli

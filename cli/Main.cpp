@@ -68,6 +68,14 @@ int Run(int argc, char** argv) {
     AddYear(*passesCommand, passes.year);
     passesCommand->add_option("FOLDER", passes.folder, "folder of segment files")->required();
 
+    ThumbnailOptions thumbnail;
+    auto* thumbnailCommand = app.add_subcommand(
+        "thumbnail", "Draw each segment's thumbnail (name.thumb.jpg) from its frames.");
+    thumbnailCommand->add_flag("--force", thumbnail.force, "replace an existing thumbnail");
+    thumbnailCommand->add_option("--channel", thumbnail.channel, "AVHRR channel drawn (default 4)")
+        ->check(CLI::Range(1, 5));
+    thumbnailCommand->add_option("SEGMENT", thumbnail.segments, "segment files (.hpt)")->required();
+
     try {
         app.parse(argc, argv);
         if (joinCommand->parsed() && join.segments.size() > MaxSegments)
@@ -85,6 +93,8 @@ int Run(int argc, char** argv) {
         return RunInspect(inspect);
     if (joinCommand->parsed())
         return RunJoin(join);
+    if (thumbnailCommand->parsed())
+        return RunThumbnail(thumbnail);
     return RunPasses(passes);
 }
 

@@ -94,6 +94,12 @@ private:
 } // namespace
 
 QuickLook RenderQuickLook(const std::string& path, int channel, const std::stop_token& stop) {
+    SegmentReport report;
+    return RenderQuickLook(path, channel, report, stop);
+}
+
+QuickLook RenderQuickLook(const std::string& path, int channel, SegmentReport& report,
+                          const std::stop_token& stop) {
     if (channel < 1 || channel > 5)
         throw std::invalid_argument("AVHRR channel " + std::to_string(channel));
     SegmentFile segment = OpenSegmentFile(path);
@@ -125,7 +131,7 @@ QuickLook RenderQuickLook(const std::string& path, int channel, const std::stop_
         },
         stop);
     segment.file.Close();
-    const SegmentReport report = scan.Finish(path, size);
+    report = scan.Finish(path, size);
 
     const Histogram& stretchFrom = inSync.Total() > 0 ? inSync : outOfSync;
     const std::array<std::uint64_t, Counts> drawn = stretchFrom.Sum();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frames/SegmentReport.h"
+
 #include <cstdint>
 #include <stop_token>
 #include <string>
@@ -24,5 +26,9 @@ struct QuickLook {
 // out of sync or has a bad time code. Throws EInOutError, std::invalid_argument for a
 // channel outside 1-5, and InspectionStopped when `stop` asks for it.
 QuickLook RenderQuickLook(const std::string& path, int channel, const std::stop_token& stop = {});
+
+// The same, with the report of the segment, read along in the same pass, in `report`.
+QuickLook RenderQuickLook(const std::string& path, int channel, SegmentReport& report,
+                          const std::stop_token& stop = {});
 
 } // namespace tavrel::frames

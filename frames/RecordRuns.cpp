@@ -1,6 +1,7 @@
 #include "frames/RecordRuns.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tavrel::frames {
 
@@ -30,6 +31,17 @@ void RecordRuns::Add(std::int64_t record) {
     } else {
         runs_.insert(at, {record, 1});
     }
+}
+
+bool RecordRuns::Append(RecordRun run) {
+    if (run.first < 0 || run.count <= 0 ||
+        run.count > std::numeric_limits<std::int64_t>::max() - run.first)
+        return false;
+    if (!runs_.empty() && run.first <= runs_.back().End())
+        return false;
+    runs_.push_back(run);
+    count_ += run.count;
+    return true;
 }
 
 } // namespace tavrel::frames

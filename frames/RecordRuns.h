@@ -20,6 +20,9 @@ class RecordRuns final {
 public:
     // Any order; rising numbers, the usual case, cost nothing but the last run.
     void Add(std::int64_t record);
+    // A whole run after every record kept, as Runs() gave it: false, with nothing added,
+    // when the run is empty, below 0, or does not lie after the last run with a gap.
+    bool Append(RecordRun run);
 
     const std::vector<RecordRun>& Runs() const { return runs_; }
     // Records in all runs.

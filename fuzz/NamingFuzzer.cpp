@@ -1,11 +1,17 @@
 // A listing, a selection and two folders made from the bytes: the join plan, the combined
-// file's name and the thumbnail's name must keep their rules for any of them.
+// file's name and the thumbnail's name must keep their rules for any of them, and names
+// must match without regard to letter case exactly when the file list's Qt folding finds
+// them equal.
+#include "frames/ThumbnailPath.h"
 #include "fuzz/FuzzCheck.h"
 #include "join/JoinPlan.h"
+#include "runtime/NameCase.h"
 #include "tests/support/oracles/NamingRules.h"
-#include "window/ThumbnailPath.h"
+#include "toolkit/CaseFolding.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
+
+#include <QFile>
 
 #include <algorithm>
 #include <cctype>
@@ -134,6 +140,23 @@ void CheckThumbnailPath(const std::string& segment) {
           "the segment less three characters, then thumb.jpg");
 }
 
+// As the window reads names: decoded when the text gives back the same bytes, then
+// compared by Qt's folding.
+bool SameForQt(const std::string& a, const std::string& b) {
+    const QByteArray bytesA = QByteArray::fromStdString(a);
+    const QByteArray bytesB = QByteArray::fromStdString(b);
+    const QString textA = QFile::decodeName(bytesA);
+    const QString textB = QFile::decodeName(bytesB);
+    if (QFile::encodeName(textA) != bytesA || QFile::encodeName(textB) != bytesB)
+        return a == b;
+    return tavrel::CompareIgnoringCase(textA, textB) == 0;
+}
+
+void CheckSameName(const std::string& a, const std::string& b) {
+    Check(tavrel::SameNameIgnoringCase(a, b) == SameForQt(a, b),
+          "names match without regard to case exactly when Qt folds them equal");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -159,5 +182,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckThumbnailPath(text);
     for (const auto& name : names)
         CheckThumbnailPath(name);
+    CheckSameName(dataFolder, combinedFolder);
+    // The same text in other letter case, so that the folding itself is exercised.
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(text));
+    CheckSameName(text, QFile::encodeName(shown.toUpper()).toStdString());
+    CheckSameName(text, QFile::encodeName(shown.toLower()).toStdString());
+    for (std::size_t i = 1; i < names.size(); ++i)
+        CheckSameName(names[i - 1], names[i]);
     return 0;
 }

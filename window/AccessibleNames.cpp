@@ -1,8 +1,8 @@
 #include "window/AccessibleNames.h"
 
+#include "frames/ThumbnailPath.h"
 #include "window/about/ProgDetails.h"
 #include "window/MainForm.h"
-#include "window/ThumbnailPath.h"
 
 #include "toolkit/DirectoryListBox.h"
 #include "toolkit/DriveComboBox.h"

@@ -1,7 +1,7 @@
 // The preview of the clicked segment's thumbnail.
 #include "window/MainForm.h"
 
-#include "window/ThumbnailPath.h"
+#include "frames/ThumbnailPath.h"
 
 #include "toolkit/FileListBox.h"
 #include "toolkit/Image.h"

@@ -80,5 +80,30 @@ TEST(RecordRunsTest, ALongRunIsOneEntry) {
     EXPECT_EQ(runs.Runs(), (std::vector<RecordRun>{{0, 1'500'000}}));
 }
 
+// Runs read back from a store: accepted only as Runs() could have given them.
+TEST(RecordRunsTest, AppendTakesOnlyRunsAfterTheLastWithAGap) {
+    RecordRuns runs;
+    EXPECT_TRUE(runs.Append({2, 3}));
+    EXPECT_TRUE(runs.Append({6, 1}));
+    const struct {
+        const char* name;
+        RecordRun run;
+    } refused[] = {
+        {"touching the last", {7, 2}},        {"overlapping the last", {6, 4}},
+        {"before the last", {0, 1}},          {"empty", {9, 0}},
+        {"negative count", {9, -1}},          {"below 0", {-5, 1}},
+        {"past the largest", {9, INT64_MAX}},
+    };
+    for (const auto& r : refused)
+        EXPECT_FALSE(runs.Append(r.run)) << r.name;
+    EXPECT_EQ(runs.Runs(), (std::vector<RecordRun>{{2, 3}, {6, 1}}));
+    EXPECT_EQ(runs.Count(), 4);
+
+    RecordRuns added;
+    for (const std::int64_t record : {2, 3, 4, 6})
+        added.Add(record);
+    EXPECT_EQ(runs, added);
+}
+
 } // namespace
 } // namespace tavrel::frames

@@ -85,7 +85,7 @@ if [[ -f $prefix/$completion ]]; then
             _tavrel_join; printf "%s\n" "${COMPREPLY[@]}"' _ "$prefix/$completion" "$@"
     }
     offered=$(complete tavrel-join "")
-    for command in inspect join passes; do
+    for command in inspect join passes thumbnail; do
         grep -qx "$command" <<<"$offered" || fail "completion does not offer '$command'"
     done
     [[ $(complete tavrel-join join --no) == --no-check ]] ||

@@ -2,11 +2,11 @@
 #include "tests/support/TestFiles.h"
 #include "tests/window/WindowTestSupport.h"
 
+#include "frames/ThumbnailPath.h"
 #include "runtime/FileSystem.h"
 #include "toolkit/FileListBox.h"
 #include "toolkit/Image.h"
 #include "window/MainForm.h"
-#include "window/ThumbnailPath.h"
 
 #include <cstdio>
 #include <jerror.h>

@@ -1,10 +1,9 @@
-#include "window/ThumbnailPath.h"
+#include "frames/ThumbnailPath.h"
 
 #include "runtime/FileSystem.h"
-#include "toolkit/CaseFolding.h"
-
 #include "runtime/FolderReader.h"
 #include "runtime/InOutError.h"
+#include "runtime/NameCase.h"
 
 namespace tavrel {
 
