@@ -15,13 +15,12 @@ int RunInspect(const InspectOptions& options) {
     Inspection inspection;
     {
         ProgressLine notes(stderr, std::nullopt);
-        inspection = InspectAll(options.segments, {options.year}, &notes);
+        inspection = InspectPaths(options.segments, options.year, &notes);
     }
     if (options.json)
         std::cout << JsonText(InspectionJson(inspection)) << '\n';
     else
         std::cout << InspectionText(inspection, OutputWidth());
-    std::cout.flush();
     return inspection.problems == 0 ? ExitDone : ExitProblems;
 }
 

@@ -3,9 +3,13 @@
 #include "cli/Interrupt.h"
 #include "cli/JoinSegments.h"
 
+#include "runtime/InOutError.h"
+
+#include <cerrno>
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 
 namespace {
 
@@ -16,7 +20,8 @@ constexpr const char* SegmentHelp = "2 to 99 segment files (.hpt), in the order 
 void AddYear(CLI::App& command, std::optional<int>& year) {
     command
         .add_option("--year", year,
-                    "year of the first frame (otherwise taken from the file's time)")
+                    "year of the earliest frame of all the files (otherwise taken from each "
+                    "file's time)")
         ->check(CLI::Range(1970, 9999));
 }
 
@@ -88,21 +93,43 @@ int Run(int argc, char** argv) {
     return RunPasses(passes);
 }
 
+// Whatever a command wrote must have arrived: a script would take a cut-off report for a
+// whole one. Flushes and closes standard output; a failure is an I/O error.
+int FinishStandardOutput(int status) {
+    std::cout.flush();
+    errno = 0;
+    bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    int err = errno;
+    if (!failed && std::fclose(stdout) != 0) {
+        failed = true;
+        err = errno;
+    }
+    if (!failed)
+        return status;
+    std::fprintf(
+        stderr, "tavrel-join: %s\n",
+        InOutText("standard output", tavrel::InOutErrorFromErrno(err != 0 ? err : EIO, "-").what())
+            .c_str());
+    return ExitInOut;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    int status = ExitInOut;
     try {
-        return Run(argc, argv);
+        status = Run(argc, argv);
     } catch (const Interrupted& interrupted) {
-        // Temporary files are gone by now; end as the signal would have ended us.
-        std::fputs("\ntavrel-join: interrupted; the unfinished combined file was removed\n",
-                   stderr);
+        // Unfinished files are gone by now; end as the signal would have ended us.
+        std::fflush(stdout);
+        std::fprintf(stderr, "\ntavrel-join: %s\n", interrupted.what());
         EndBySignal(interrupted.Signal());
     } catch (const CommandError& error) {
         std::fprintf(stderr, "tavrel-join: %s\n", error.what());
-        return error.Status();
+        status = error.Status();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tavrel-join: %s\n", error.what());
-        return ExitInOut;
+        status = ExitInOut;
     }
+    return FinishStandardOutput(status);
 }
