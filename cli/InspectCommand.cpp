@@ -4,10 +4,10 @@
 #include "cli/InspectText.h"
 #include "cli/Json.h"
 #include "cli/ProgressLine.h"
+#include "cli/StandardOutput.h"
 #include "cli/TextTable.h"
 
 #include <cstdio>
-#include <iostream>
 
 namespace tavrel::cli {
 
@@ -18,9 +18,9 @@ int RunInspect(const InspectOptions& options) {
         inspection = InspectPaths(options.segments, options.year, &notes);
     }
     if (options.json)
-        std::cout << JsonText(InspectionJson(inspection)) << '\n';
+        PutOut(JsonText(InspectionJson(inspection)) + '\n');
     else
-        std::cout << InspectionText(inspection, OutputWidth());
+        PutOut(InspectionText(inspection, OutputWidth()));
     return inspection.problems == 0 ? ExitDone : ExitProblems;
 }
 

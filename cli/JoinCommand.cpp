@@ -4,7 +4,7 @@
 #include "cli/Interrupt.h"
 #include "cli/JoinSegments.h"
 
-#include <iostream>
+#include "cli/StandardOutput.h"
 
 namespace tavrel::cli {
 
@@ -17,7 +17,7 @@ int RunJoin(const JoinOptions& options) {
     job.year = options.year;
     InterruptGuard guard;
     const std::string output = JoinSegments(job, guard);
-    std::cout << output << '\n';
+    PutOut(output + '\n');
     if (const auto signal = guard.Caught())
         throw Interrupted(*signal, "interrupted after the combined file was complete");
     return ExitDone;

@@ -2,14 +2,12 @@
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
 #include "cli/JoinSegments.h"
+#include "cli/StandardOutput.h"
 
-#include "runtime/InOutError.h"
-
-#include <cerrno>
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
-#include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -78,7 +76,12 @@ int Run(int argc, char** argv) {
         if (joinCommand->parsed() && join.segments.size() > MaxSegments)
             throw CLI::ArgumentMismatch::AtMost("SEGMENT", MaxSegments, join.segments.size());
     } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error);
+        // Help and version go out like any report, checked.
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = app.exit(error, out, err);
+        std::fputs(err.str().c_str(), stderr);
+        PutOut(out.str());
         return status == 0 ? ExitDone : ExitUsage;
     }
 
@@ -91,26 +94,6 @@ int Run(int argc, char** argv) {
     if (joinCommand->parsed())
         return RunJoin(join);
     return RunPasses(passes);
-}
-
-// Whatever a command wrote must have arrived: a script would take a cut-off report for a
-// whole one. Flushes and closes standard output; a failure is an I/O error.
-int FinishStandardOutput(int status) {
-    std::cout.flush();
-    errno = 0;
-    bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-    int err = errno;
-    if (!failed && std::fclose(stdout) != 0) {
-        failed = true;
-        err = errno;
-    }
-    if (!failed)
-        return status;
-    std::fprintf(
-        stderr, "tavrel-join: %s\n",
-        InOutText("standard output", tavrel::InOutErrorFromErrno(err != 0 ? err : EIO, "-").what())
-            .c_str());
-    return ExitInOut;
 }
 
 } // namespace

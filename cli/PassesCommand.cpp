@@ -4,6 +4,7 @@
 #include "cli/Interrupt.h"
 #include "cli/JoinSegments.h"
 #include "cli/Json.h"
+#include "cli/StandardOutput.h"
 #include "frames/Passes.h"
 #include "frames/ProblemText.h"
 #include "frames/Record.h"
@@ -11,7 +12,6 @@
 #include "runtime/InOutError.h"
 
 #include <cstdio>
-#include <iostream>
 
 namespace tavrel::cli {
 
@@ -174,9 +174,9 @@ int RunPasses(const PassesOptions& options) {
     if (options.json) {
         nlohmann::json report = {{"passes", passes}, {"unreadable", unreadable}};
         PutPaths(report, "not_hrpt", notHrpt);
-        std::cout << JsonText(report) << '\n';
+        PutOut(JsonText(report) + '\n');
     } else {
-        std::cout << text;
+        PutOut(text);
     }
     if (interrupted)
         throw *interrupted;
