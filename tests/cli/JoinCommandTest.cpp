@@ -212,7 +212,7 @@ TEST_F(JoinCommand, PipeIsRefusedAtOnceUnlessReadWithoutTheCheck) {
     const auto segment = MakeSegment(PassSegment(1));
     std::thread writer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+        const int fd = OpenPipeWriter(pipe);
         if (fd < 0)
             return;
         EXPECT_EQ(::write(fd, segment.data(), segment.size()),

@@ -69,7 +69,7 @@ protected:
     // Starts the join and feeds ten whole records of the second segment: the copy writes
     // them, then waits for more. Returns what the tool's descriptors show of the file.
     Written StartMidCopy(ToolProcess& tool) {
-        writer_ = ::open(pipe_.c_str(), O_WRONLY | O_CLOEXEC);
+        writer_ = OpenPipeWriter(pipe_);
         EXPECT_GE(writer_, 0);
         const auto segment = MakeSegment(PassSegment(1));
         const std::string part(segment.begin(), segment.begin() + 10 * 13864);

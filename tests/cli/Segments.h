@@ -33,6 +33,10 @@ std::string Concatenated(const std::vector<std::string>& paths);
 // Equal bytes; on failure the sizes and the first difference, not the whole files.
 ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
 
+// Opens a named pipe for writing once a reader has it open, giving up (-1) after
+// `seconds`: a tool that never opens it cannot hold the test.
+int OpenPipeWriter(const std::string& path, int seconds = 20);
+
 // The bytes in hex, two lower-case digits each.
 std::string Hex(const std::string& bytes);
 
