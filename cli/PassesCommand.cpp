@@ -68,7 +68,7 @@ PassOutcome JoinPass(const frames::Pass& pass, const PassesOptions& options,
     if (pass.problems > 0)
         return {"problems", std::nullopt, std::nullopt};
     if (pass.segments.size() > static_cast<std::size_t>(MaxSegments)) {
-        const std::string why = "not joined: a join takes at most " + std::to_string(MaxSegments) +
+        const std::string why = "a join takes at most " + std::to_string(MaxSegments) +
                                 " segments, not " + std::to_string(pass.segments.size());
         std::fprintf(stderr, "tavrel-join: %s\n", why.c_str());
         status = Worse(status, ExitProblems);

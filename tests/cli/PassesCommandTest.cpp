@@ -190,8 +190,7 @@ TEST(PassesOutcome, JsonSaysWhyAPassWasNotJoined) {
     EXPECT_EQ(report["passes"][0]["problems"], 0);
     EXPECT_FALSE(report["passes"][0].contains("combined"));
     EXPECT_EQ(report["passes"][1]["outcome"], "too many segments");
-    EXPECT_EQ(report["passes"][1]["error"],
-              "not joined: a join takes at most 99 segments, not 100");
+    EXPECT_EQ(report["passes"][1]["error"], "a join takes at most 99 segments, not 100");
 
     ASSERT_EQ(::chmod(out.c_str(), 0777), 0);
     WriteFile(combined, "older");
