@@ -1,5 +1,6 @@
-// tavrel-join as a process against `cat a b c ... > out`, on six HRPT segments of 1080
-// records: the copy alone (--no-check) and the join with its inspection.
+// tavrel-join as a process against `cat a b c ... > out` with the output and its folder
+// then flushed to disk (the durability the tool gives its combined file), on six HRPT
+// segments of 1080 records: the copy alone (--no-check) and the join with its inspection.
 #include "bench/SegmentFolder.h"
 #include "bench/window/Paired.h"
 #include "frames/Record.h"
@@ -59,6 +60,14 @@ void RunProcess(const std::vector<std::string>& args, const std::string& output)
         throw std::runtime_error(args[0] + " failed");
 }
 
+// fsync of `path`, a file or a folder.
+void Sync(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        throw std::runtime_error("cannot sync " + path);
+    ::close(fd);
+}
+
 void ToolAgainstCat(benchmark::State& state, bool inspect) {
     const auto& inputs = Pass();
     const std::string catOutput = SharedFolder().File("cat-output.hpt");
@@ -76,7 +85,11 @@ void ToolAgainstCat(benchmark::State& state, bool inspect) {
     // Each side writes a new file, as a station does.
     PairSide peer;
     peer.Prepare = [&] { ::unlink(catOutput.c_str()); };
-    peer.Run = [&] { RunProcess(cat, catOutput); };
+    peer.Run = [&] {
+        RunProcess(cat, catOutput);
+        Sync(catOutput);
+        Sync(SharedFolder().Path());
+    };
     PairSide subject;
     subject.Prepare = [&] { ::unlink(combined.c_str()); };
     subject.Run = [&] { RunProcess(tool, toolStdout); };

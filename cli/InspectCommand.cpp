@@ -4,10 +4,10 @@
 #include "cli/InspectText.h"
 #include "cli/Json.h"
 #include "cli/ProgressLine.h"
+#include "cli/StandardOutput.h"
 #include "cli/TextTable.h"
 
 #include <cstdio>
-#include <iostream>
 
 namespace tavrel::cli {
 
@@ -15,13 +15,12 @@ int RunInspect(const InspectOptions& options) {
     Inspection inspection;
     {
         ProgressLine notes(stderr, std::nullopt);
-        inspection = InspectAll(options.segments, {options.year}, &notes);
+        inspection = InspectPaths(options.segments, options.year, &notes);
     }
     if (options.json)
-        std::cout << JsonText(InspectionJson(inspection)) << '\n';
+        PutOut(JsonText(InspectionJson(inspection)) + '\n');
     else
-        std::cout << InspectionText(inspection, OutputWidth());
-    std::cout.flush();
+        PutOut(InspectionText(inspection, OutputWidth()));
     return inspection.problems == 0 ? ExitDone : ExitProblems;
 }
 

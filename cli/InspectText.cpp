@@ -4,6 +4,7 @@
 #include "frames/FrameTime.h"
 #include "frames/ProblemText.h"
 #include "frames/Record.h"
+#include "runtime/FileSystem.h"
 
 #include <cstdio>
 
@@ -27,19 +28,15 @@ std::string Start(const frames::SegmentReport& report) {
     return report.firstTime ? frames::FormatUtc(*report.firstTime) : None;
 }
 
-// The end's time of day alone when it falls on the start's day.
 std::string End(const frames::SegmentReport& report) {
     if (!report.lastTime)
         return None;
-    const std::string end = frames::FormatUtc(*report.lastTime);
-    const std::string start = Start(report);
-    return start.size() > 11 && end.compare(0, 11, start, 0, 11) == 0 ? end.substr(11) : end;
+    return report.firstTime ? frames::FormatEndUtc(*report.firstTime, *report.lastTime)
+                            : frames::FormatUtc(*report.lastTime);
 }
 
-// Problems of the segment alone: a torn record, no frame in sync, gaps inside.
-int OwnProblems(const frames::SegmentReport& report) {
-    return (report.trailingBytes > 0 ? 1 : 0) + (report.IsHrpt() ? 0 : 1) +
-           static_cast<int>(report.gaps.size());
+std::string Problems(const frames::SegmentReport& report) {
+    return std::to_string(frames::OwnProblems(report));
 }
 
 std::string Table(const Inspection& inspection, std::optional<int> width) {
@@ -56,8 +53,7 @@ std::string Table(const Inspection& inspection, std::optional<int> width) {
         const auto& report = inspection.reports[i];
         table.AddRow({std::to_string(i + 1), BareName(report.path), std::to_string(report.records),
                       std::to_string(report.trailingBytes), Spacecraft(report), Start(report),
-                      End(report), std::to_string(report.framesInSync),
-                      std::to_string(OwnProblems(report))});
+                      End(report), std::to_string(report.framesInSync), Problems(report)});
     }
     if (auto text = table.Render(width))
         return *text;
@@ -74,7 +70,7 @@ std::string Table(const Inspection& inspection, std::optional<int> width) {
             "   " + Spacecraft(report) + ", in sync " + std::to_string(report.framesInSync) + '\n';
         text += "   " + Start(report) + '\n';
         text += "   to " + End(report) + '\n';
-        text += "   problems " + std::to_string(OwnProblems(report)) + '\n';
+        text += "   problems " + Problems(report) + '\n';
     }
     return text;
 }

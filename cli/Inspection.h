@@ -2,12 +2,16 @@
 
 #include "frames/Continuity.h"
 #include "frames/SegmentReport.h"
+#include "runtime/InputFile.h"
 
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace tavrel::cli {
 
+class InterruptGuard;
 class ProgressLine;
 
 // What the segments of one command hold, and how they follow each other.
@@ -17,12 +21,16 @@ struct Inspection {
     int problems = 0;
 };
 
-// Inspects each path in the order given. An unreadable file ends it with CommandError
-// (status 2) naming the file. `notes` shows which file is read, on a terminal.
-Inspection InspectAll(const std::vector<std::string>& paths, const frames::InspectOptions& options,
-                      ProgressLine* notes);
+// Inspects the open inputs in the order given, each through the descriptor that is then
+// copied. A year given is that of the earliest frame of them all; otherwise each file's
+// year comes from its date. An unreadable file ends it with CommandError (status 2) naming
+// the file; a signal the guard saw, with Interrupted between two files. `notes` shows which
+// file is read, on a terminal.
+Inspection InspectFiles(std::span<InputFile> inputs, std::optional<int> year, ProgressLine* notes,
+                        const InterruptGuard* guard);
 
-// The name after the last "/".
-std::string BareName(const std::string& path);
+// The same for any number of paths, each opened, inspected and closed in turn.
+Inspection InspectPaths(const std::vector<std::string>& paths, std::optional<int> year,
+                        ProgressLine* notes);
 
 } // namespace tavrel::cli

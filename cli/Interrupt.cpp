@@ -37,9 +37,13 @@ InterruptGuard::~InterruptGuard() {
         ::sigaction(Signals[i], &previous_[i], nullptr);
 }
 
-void InterruptGuard::Check() const {
+std::optional<int> InterruptGuard::Caught() const {
+    return caught != 0 ? std::optional<int>(caught) : std::nullopt;
+}
+
+void InterruptGuard::Check(const char* what) const {
     if (caught != 0)
-        throw Interrupted(caught);
+        throw Interrupted(caught, what);
 }
 
 void EndBySignal(int signal) {

@@ -1,15 +1,22 @@
 #pragma once
 
 #include <csignal>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace tavrel::cli {
 
-// Thrown where a copy notices Ctrl+C or a termination request; the owners of temporary
-// files clean up while it unwinds, then the program ends by the same signal.
+// What a copy given up for a signal says.
+inline constexpr const char* CopyInterrupted =
+    "interrupted; the unfinished combined file was removed";
+
+// Thrown where a command notices Ctrl+C or a termination request; the owners of unfinished
+// files give them up while it unwinds, then the program says `what` and ends by the same
+// signal.
 class Interrupted final : public std::runtime_error {
 public:
-    explicit Interrupted(int signal) : std::runtime_error("interrupted"), signal_(signal) {}
+    Interrupted(int signal, const std::string& what) : std::runtime_error(what), signal_(signal) {}
     int Signal() const noexcept { return signal_; }
 
 private:
@@ -25,8 +32,10 @@ public:
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
-    // Throws Interrupted when a signal came.
-    void Check() const;
+    // The signal that came while the guard was in place, if any.
+    std::optional<int> Caught() const;
+    // Throws Interrupted saying `what` when a signal came.
+    void Check(const char* what = CopyInterrupted) const;
 
 private:
     struct sigaction previous_[3]{};

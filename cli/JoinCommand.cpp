@@ -1,9 +1,10 @@
 #include "cli/Commands.h"
 
 #include "cli/ExitStatus.h"
+#include "cli/Interrupt.h"
 #include "cli/JoinSegments.h"
 
-#include <iostream>
+#include "cli/StandardOutput.h"
 
 namespace tavrel::cli {
 
@@ -13,9 +14,12 @@ int RunJoin(const JoinOptions& options) {
     job.outputDir = options.outputDir;
     job.force = options.force;
     job.checking = options.checking;
-    job.inspect.year = options.year;
-    job.allowPipes = options.checking == Checking::NoCheck;
-    std::cout << JoinSegments(job) << std::endl;
+    job.year = options.year;
+    InterruptGuard guard;
+    const std::string output = JoinSegments(job, guard);
+    PutOut(output + '\n');
+    if (const auto signal = guard.Caught())
+        throw Interrupted(*signal, "interrupted after the combined file was complete");
     return ExitDone;
 }
 

@@ -5,15 +5,17 @@
 #include "cli/Interrupt.h"
 #include "cli/ProgressLine.h"
 #include "cli/RecordCopy.h"
-#include "cli/TemporaryOutput.h"
 #include "frames/ProblemText.h"
 #include "join/JoinPlan.h"
 #include "runtime/FileSystem.h"
 #include "runtime/InOutError.h"
+#include "runtime/InputFile.h"
+#include "runtime/SafeFile.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace tavrel::cli {
 
@@ -23,16 +25,32 @@ void Warn(const std::string& text) {
     std::fprintf(stderr, "tavrel-join: %s\n", text.c_str());
 }
 
-void Inspect(const JoinJob& job, ProgressLine& notes) {
-    const Inspection inspection = InspectAll(job.segments, job.inspect, &notes);
-    if (inspection.problems == 0)
-        return;
-    for (const auto& problem : frames::DescribeProblems(inspection.reports, inspection.continuity))
-        Warn(problem);
-    if (job.checking == Checking::Inspect)
-        throw CommandError(ExitProblems, "not joined: " + std::to_string(inspection.problems) +
-                                             (inspection.problems == 1 ? " problem" : " problems") +
-                                             "; --ignore-problems joins anyway");
+// The runs to copy: the records inspected, or without the inspection every whole record.
+std::vector<RecordRun> Inspect(const JoinJob& job, std::vector<InputFile>& inputs,
+                               ProgressLine& notes, const InterruptGuard& guard,
+                               std::vector<std::int64_t>& torn) {
+    std::vector<RecordRun> runs;
+    if (job.checking == Checking::NoCheck) {
+        for (const InputFile& input : inputs)
+            runs.push_back({&input, 0, std::nullopt});
+        return runs;
+    }
+    const Inspection inspection = InspectFiles(inputs, job.year, &notes, &guard);
+    if (inspection.problems > 0) {
+        for (const auto& problem :
+             frames::DescribeProblems(inspection.reports, inspection.continuity))
+            Warn(problem);
+        if (job.checking == Checking::Inspect)
+            throw CommandError(ExitProblems,
+                               "not joined: " + std::to_string(inspection.problems) +
+                                   (inspection.problems == 1 ? " problem" : " problems") +
+                                   "; --ignore-problems joins anyway");
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        runs.push_back({&inputs[i], 0, inspection.reports[i].records});
+        torn[i] = inspection.reports[i].trailingBytes;
+    }
+    return runs;
 }
 
 } // namespace
@@ -43,7 +61,7 @@ std::string CombinedPath(const std::string& dir, const std::string& firstSegment
     return JoinPath(dir, CombinedFileName(BareName(firstSegment), count));
 }
 
-std::string JoinSegments(const JoinJob& job) {
+std::string JoinSegments(const JoinJob& job, const InterruptGuard& guard) {
     const int count = static_cast<int>(job.segments.size());
     // The command line allows no other count; a pass of a folder may be longer, and is then
     // left alone like a pass with problems.
@@ -54,8 +72,13 @@ std::string JoinSegments(const JoinJob& job) {
                                              " segments, not " + std::to_string(count));
     std::vector<InputFile> inputs;
     inputs.reserve(job.segments.size());
-    for (const auto& path : job.segments)
-        inputs.push_back(InputFile::Open(path, job.allowPipes));
+    for (const auto& path : job.segments) {
+        try {
+            inputs.push_back(InputFile::Open(path, job.checking == Checking::NoCheck));
+        } catch (const EInOutError& error) {
+            FailInOut(path, error.what());
+        }
+    }
 
     const std::string output = CombinedPath(job.outputDir, job.segments.front(), count);
     if (!DirectoryExists(job.outputDir))
@@ -65,33 +88,39 @@ std::string JoinSegments(const JoinJob& job) {
         if (input.SameFileAs(output))
             throw CommandError(ExitOutputExists,
                                output + " is one of the segments to join; it is never replaced");
-    if (!job.force && NameTaken(output))
-        throw CommandError(ExitOutputExists, output + " exists; --force replaces it");
+    const std::string exists = output + " exists; --force replaces it";
+    struct stat st {};
+    if (!job.force && ::lstat(output.c_str(), &st) == 0)
+        throw CommandError(ExitOutputExists, exists);
 
+    std::vector<std::int64_t> torn(inputs.size(), 0);
     std::optional<std::int64_t> total = 0;
-    for (const auto& input : inputs)
+    for (const InputFile& input : inputs)
         total = input.Size() && total ? std::optional(*total + WholeRecordBytes(*input.Size()))
                                       : std::nullopt;
     ProgressLine progress(stderr, total);
-    if (job.checking != Checking::NoCheck)
-        Inspect(job, progress);
+    const std::vector<RecordRun> runs = Inspect(job, inputs, progress, guard, torn);
 
     const auto start = std::chrono::steady_clock::now();
     std::int64_t written = 0;
-    std::vector<std::int64_t> torn;
-    {
-        // The guard outlives the temporary file, so a signal during its removal cannot
-        // end the process before the file is gone.
-        InterruptGuard guard;
-        TemporaryOutput temporary(output);
-        torn = CopyWholeRecords(
-            inputs, temporary.Descriptor(), output,
+    guard.Check();
+    try {
+        SafeFile file(output);
+        const std::vector<std::int64_t> left = CopyRuns(
+            runs, file.Descriptor(), output,
             [&](std::int64_t done) {
                 written = done;
                 progress.Update(done);
             },
             guard);
-        temporary.Commit(job.force);
+        for (std::size_t i = 0; i < left.size(); ++i)
+            torn[i] += left[i];
+        // The last moment a signal still gives the file up; from here it is completed.
+        guard.Check();
+        if (!file.Commit(job.force))
+            throw CommandError(ExitOutputExists, exists);
+    } catch (const EInOutError& error) {
+        FailInOut(output, error.what());
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

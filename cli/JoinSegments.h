@@ -1,12 +1,14 @@
 #pragma once
 
 #include "cli/Commands.h"
-#include "frames/SegmentReport.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tavrel::cli {
+
+class InterruptGuard;
 
 // At most this many segments go into one combined file (the count has two digits).
 inline constexpr int MaxSegments = 99;
@@ -15,18 +17,21 @@ struct JoinJob {
     std::vector<std::string> segments; // in the order they are joined
     std::string outputDir;
     bool force = false;
+    // A pipe among the segments is read to its end only without the inspection.
     Checking checking = Checking::Inspect;
-    frames::InspectOptions inspect;
-    // Pipes among the inputs are read to their end; only without inspection.
-    bool allowPipes = false;
+    // The year of the segments' earliest frame; otherwise each file's from its date.
+    std::optional<int> year;
 };
 
 // `dir`/<first segment's name less its extension>-combined-NN.hpt
 std::string CombinedPath(const std::string& dir, const std::string& firstSegment, int count);
 
-// Joins the segments into a temporary file in the output folder and renames it into
-// place when complete. Returns the combined file's path. Problems, refusals and I/O errors
-// are thrown as CommandError, Ctrl+C as Interrupted; none leaves a file behind.
-std::string JoinSegments(const JoinJob& job);
+// Opens each segment once, inspects it through that descriptor (unless NoCheck) and copies
+// the records inspected into a new file that takes its name only when complete and on the
+// disk. Returns the combined file's path. Problems, refusals and I/O errors are thrown as
+// CommandError; a signal the guard saw before the file was complete, as Interrupted. None
+// of them leaves a file behind. A signal that comes while the complete file takes its name
+// is left to the caller (guard.Caught()): that file is then in place.
+std::string JoinSegments(const JoinJob& job, const InterruptGuard& guard);
 
 } // namespace tavrel::cli

@@ -13,12 +13,30 @@ namespace tavrel::cli {
 // {"segments": [...], "continuity": [...], "time_order": [...], "problems": N}
 nlohmann::json InspectionJson(const Inspection& inspection);
 
-// One pass: spacecraft, start, end, segments (paths in time order), problems; and the
-// combined file when the pass was joined.
-nlohmann::json PassJson(const frames::Pass& pass, const std::optional<std::string>& combined);
+// What `passes --join` did with a pass.
+struct PassOutcome {
+    std::string outcome;                 // "joined", "problems", "output exists", ...
+    std::optional<std::string> combined; // the file written
+    std::optional<std::string> error;    // why not, as standard error says it
+};
+
+// One pass: spacecraft, start, end, segments (paths in time order), problems; and what
+// became of it when joining was asked for.
+nlohmann::json PassJson(const frames::Pass& pass, const std::optional<PassOutcome>& outcome);
+
+// `object[key]` = `path`, and beside it `key`_bytes, the path's bytes in hex, when the
+// path is not UTF-8: JSON text shows such a name only in part.
+void PutPath(nlohmann::json& object, const std::string& key, const std::string& path);
+// The same for a list of paths: `key`_bytes is a list as long, with null for each path
+// that is UTF-8, and is there only when one of them is not.
+void PutPaths(nlohmann::json& object, const std::string& key,
+              const std::vector<std::string>& paths);
 
 // The text of the JSON, one line. File names that are not UTF-8 keep their valid parts;
 // each byte that cannot be shown becomes U+FFFD.
 std::string JsonText(const nlohmann::json& value);
+
+// True for a valid UTF-8 text (no overlong forms, surrogates or values past U+10FFFF).
+bool IsUtf8(const std::string& text);
 
 } // namespace tavrel::cli

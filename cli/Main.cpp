@@ -2,10 +2,12 @@
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
 #include "cli/JoinSegments.h"
+#include "cli/StandardOutput.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <sstream>
 
 namespace {
 
@@ -16,7 +18,8 @@ constexpr const char* SegmentHelp = "2 to 99 segment files (.hpt), in the order 
 void AddYear(CLI::App& command, std::optional<int>& year) {
     command
         .add_option("--year", year,
-                    "year of the first frame (otherwise taken from the file's time)")
+                    "year of the earliest frame of all the files (otherwise taken from each "
+                    "file's time)")
         ->check(CLI::Range(1970, 9999));
 }
 
@@ -81,7 +84,12 @@ int Run(int argc, char** argv) {
         if (joinCommand->parsed() && join.segments.size() > MaxSegments)
             throw CLI::ArgumentMismatch::AtMost("SEGMENT", MaxSegments, join.segments.size());
     } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error);
+        // Help and version go out like any report, checked.
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = app.exit(error, out, err);
+        std::fputs(err.str().c_str(), stderr);
+        PutOut(out.str());
         return status == 0 ? ExitDone : ExitUsage;
     }
 
@@ -101,18 +109,20 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    int status = ExitInOut;
     try {
-        return Run(argc, argv);
+        status = Run(argc, argv);
     } catch (const Interrupted& interrupted) {
-        // Temporary files are gone by now; end as the signal would have ended us.
-        std::fputs("\ntavrel-join: interrupted; the unfinished combined file was removed\n",
-                   stderr);
+        // Unfinished files are gone by now; end as the signal would have ended us.
+        std::fflush(stdout);
+        std::fprintf(stderr, "\ntavrel-join: %s\n", interrupted.what());
         EndBySignal(interrupted.Signal());
     } catch (const CommandError& error) {
         std::fprintf(stderr, "tavrel-join: %s\n", error.what());
-        return error.Status();
+        status = error.Status();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tavrel-join: %s\n", error.what());
-        return ExitInOut;
+        status = ExitInOut;
     }
+    return FinishStandardOutput(status);
 }

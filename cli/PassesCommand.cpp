@@ -1,16 +1,17 @@
 #include "cli/Commands.h"
 
 #include "cli/ExitStatus.h"
-#include "cli/Inspection.h"
+#include "cli/Interrupt.h"
 #include "cli/JoinSegments.h"
 #include "cli/Json.h"
+#include "cli/StandardOutput.h"
 #include "frames/Passes.h"
 #include "frames/ProblemText.h"
 #include "frames/Record.h"
+#include "runtime/FileSystem.h"
 #include "runtime/InOutError.h"
 
 #include <cstdio>
-#include <iostream>
 
 namespace tavrel::cli {
 
@@ -38,16 +39,67 @@ std::string Plural(std::size_t count, const std::string& one, const std::string&
 }
 
 std::string PassLine(std::size_t number, const frames::Pass& pass) {
-    const std::string start = frames::FormatUtc(pass.start);
-    std::string end = frames::FormatUtc(pass.end);
-    if (end.compare(0, 11, start, 0, 11) == 0)
-        end = end.substr(11);
     return "Pass " + std::to_string(number) + "  " +
-           (pass.spacecraft ? frames::SpacecraftName(*pass.spacecraft) : "-") + "  " + start +
-           " to " + end + "  " + Plural(pass.segments.size(), "segment", "segments") + "  " +
+           (pass.spacecraft ? frames::SpacecraftName(*pass.spacecraft) : "-") + "  " +
+           frames::FormatUtc(pass.start) + " to " + frames::FormatEndUtc(pass.start, pass.end) +
+           "  " + Plural(pass.segments.size(), "segment", "segments") + "  " +
            (pass.problems == 0
                 ? std::string("no problems")
                 : Plural(static_cast<std::size_t>(pass.problems), "problem", "problems"));
+}
+
+std::string OutcomeOf(int status) {
+    switch (status) {
+    case ExitProblems:
+        return "problems";
+    case ExitOutputExists:
+        return "output exists";
+    default:
+        return "I/O error";
+    }
+}
+
+// Joins one pass as `join` would, its files inspected again through the descriptors that
+// are copied. Sets `status` for a pass not joined.
+PassOutcome JoinPass(const frames::Pass& pass, const PassesOptions& options,
+                     const InterruptGuard& guard, int& status) {
+    if (pass.segments.size() < 2)
+        return {"one segment", std::nullopt, std::nullopt};
+    if (pass.problems > 0)
+        return {"problems", std::nullopt, std::nullopt};
+    if (pass.segments.size() > static_cast<std::size_t>(MaxSegments)) {
+        const std::string why = "a join takes at most " + std::to_string(MaxSegments) +
+                                " segments, not " + std::to_string(pass.segments.size());
+        std::fprintf(stderr, "tavrel-join: %s\n", why.c_str());
+        status = Worse(status, ExitProblems);
+        return {"too many segments", std::nullopt, why};
+    }
+    JoinJob job;
+    for (const auto& segment : pass.segments)
+        job.segments.push_back(segment.path);
+    job.outputDir = options.outputDir;
+    job.force = options.force;
+    // The year the folder's inspection found for the pass's earliest frame.
+    if (options.year)
+        job.year = frames::SplitTime(pass.start).year;
+    try {
+        return {"joined", JoinSegments(job, guard), std::nullopt};
+    } catch (const CommandError& error) {
+        std::fprintf(stderr, "tavrel-join: %s\n", error.what());
+        status = Worse(status, error.Status());
+        return {OutcomeOf(error.Status()), std::nullopt, error.what()};
+    }
+}
+
+std::string OutcomeText(const PassOutcome& outcome) {
+    if (outcome.combined)
+        return "  joined: " + *outcome.combined + '\n';
+    if (outcome.outcome == "one segment")
+        return {};
+    if (outcome.error)
+        return "  not joined: " + *outcome.error + '\n';
+    return outcome.outcome == "problems" ? "  not joined for its problems\n"
+                                         : "  not joined: " + outcome.outcome + '\n';
 }
 
 } // namespace
@@ -55,10 +107,17 @@ std::string PassLine(std::size_t number, const frames::Pass& pass) {
 int RunPasses(const PassesOptions& options) {
     frames::FolderPasses found;
     try {
-        found = frames::FolderPassesOf(options.folder, {options.year});
+        found = frames::FolderPassesOf(options.folder, {.year = options.year});
     } catch (const EInOutError& error) {
         FailInOut(options.folder, error.what());
     }
+    // Joins stop at a signal, after the one in hand: a file half joined is given up, one
+    // complete is kept, and the rest are left for the next run.
+    std::optional<InterruptGuard> guard;
+    if (options.join)
+        guard.emplace();
+    std::optional<Interrupted> interrupted;
+
     int status = ExitDone;
     nlohmann::json passes = nlohmann::json::array();
     std::string text;
@@ -72,52 +131,55 @@ int RunPasses(const PassesOptions& options) {
         if (pass.problems > 0)
             status = Worse(status, ExitProblems);
 
-        std::optional<std::string> combined;
-        if (options.join && pass.segments.size() >= 2) {
-            if (pass.problems > 0) {
-                text += "  not joined for its problems\n";
+        std::optional<PassOutcome> outcome;
+        if (options.join) {
+            if (!interrupted)
+                if (const auto signal = guard->Caught())
+                    interrupted.emplace(*signal, "interrupted; the passes left were not joined");
+            if (interrupted) {
+                outcome = PassOutcome{"interrupted", std::nullopt, std::nullopt};
             } else {
-                JoinJob job;
-                for (const auto& segment : pass.segments)
-                    job.segments.push_back(segment.path);
-                job.outputDir = options.outputDir;
-                job.force = options.force;
-                // Inspected with the folder already.
-                job.checking = Checking::NoCheck;
                 try {
-                    combined = JoinSegments(job);
-                    text += "  joined: " + *combined + '\n';
-                } catch (const CommandError& error) {
-                    std::fprintf(stderr, "tavrel-join: %s\n", error.what());
-                    text += "  not joined: " + std::string(error.what()) + '\n';
-                    status = Worse(status, error.Status());
+                    outcome = JoinPass(pass, options, *guard, status);
+                } catch (const Interrupted& signal) {
+                    interrupted.emplace(signal);
+                    outcome = PassOutcome{"interrupted", std::nullopt, std::nullopt};
                 }
             }
+            text += OutcomeText(*outcome);
         }
-        passes.push_back(PassJson(pass, combined));
+        passes.push_back(PassJson(pass, outcome));
     }
 
-    nlohmann::json notHrpt = nlohmann::json::array();
+    if (guard && !interrupted)
+        if (const auto signal = guard->Caught())
+            interrupted.emplace(*signal, "interrupted after the last join was complete");
+
+    std::vector<std::string> notHrpt;
     for (const auto& report : found.notHrpt) {
         notHrpt.push_back(report.path);
         text += "Not HRPT: " + BareName(report.path) + '\n';
     }
     nlohmann::json unreadable = nlohmann::json::array();
     for (const auto& failure : found.unreadable) {
-        unreadable.push_back({{"path", failure.path}, {"error", failure.message}});
+        nlohmann::json entry = {{"error", failure.message}};
+        PutPath(entry, "path", failure.path);
+        unreadable.push_back(entry);
         std::fprintf(stderr, "tavrel-join: %s\n", InOutText(failure.path, failure.message).c_str());
         status = Worse(status, ExitInOut);
     }
     if (found.passes.empty())
         text += "No passes in " + options.folder + ".\n";
 
-    if (options.json)
-        std::cout << JsonText(
-                         {{"passes", passes}, {"not_hrpt", notHrpt}, {"unreadable", unreadable}})
-                  << '\n';
-    else
-        std::cout << text;
-    std::cout.flush();
+    if (options.json) {
+        nlohmann::json report = {{"passes", passes}, {"unreadable", unreadable}};
+        PutPaths(report, "not_hrpt", notHrpt);
+        PutOut(JsonText(report) + '\n');
+    } else {
+        PutOut(text);
+    }
+    if (interrupted)
+        throw *interrupted;
     return status;
 }
 

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <poll.h>
+#include <stdexcept>
 #include <unistd.h>
-#include <utility>
 
 namespace tavrel::cli {
 
@@ -24,9 +24,13 @@ constexpr std::size_t BufferBytes = std::size_t{1} << 20;
     FailInOut(path, InOutErrorFromErrno(err, path).what());
 }
 
+bool IsFull(int err) {
+    return err == ENOSPC || err == EDQUOT || err == EFBIG;
+}
+
 [[noreturn]] void FailWrite(const std::string& path, int err) {
     // A full disk or an exceeded size limit is the short write it amounts to.
-    if (err == ENOSPC || err == EDQUOT || err == EFBIG)
+    if (IsFull(err))
         FailInOut(path, InOutErrorMessage(ErrorDiskFull));
     FailOn(path, err);
 }
@@ -41,13 +45,15 @@ public:
            const std::function<void(std::int64_t)>& progress, const InterruptGuard& guard)
         : output_(output), outputPath_(outputPath), progress_(progress), guard_(guard) {}
 
-    std::int64_t CopyFile(const InputFile& input) {
-        const std::int64_t want = WholeRecordBytes(*input.Size());
-        off_t offset = 0;
-        while (useKernelCopy_ && offset < want) {
-            const auto block = static_cast<std::size_t>(std::min(CopyBlock, want - offset));
+    // Bytes `want` of a regular file from `offset` on.
+    void CopyRange(const InputFile& input, std::int64_t offset, std::int64_t want) {
+        auto at = static_cast<off_t>(offset);
+        const auto end = static_cast<off_t>(offset + want);
+        while (useKernelCopy_ && at < end) {
+            const auto block =
+                static_cast<std::size_t>(std::min<std::int64_t>(CopyBlock, end - at));
             const ssize_t n =
-                ::copy_file_range(input.Descriptor(), &offset, output_, nullptr, block, 0);
+                ::copy_file_range(input.Descriptor(), &at, output_, nullptr, block, 0);
             if (n < 0) {
                 const int err = errno;
                 if (err == EINTR) {
@@ -58,7 +64,7 @@ public:
                     useKernelCopy_ = false;
                     break;
                 }
-                if (err == ENOSPC || err == EDQUOT || err == EFBIG)
+                if (IsFull(err))
                     FailWrite(outputPath_, err);
                 FailOn(input.Path(), err);
             }
@@ -66,10 +72,10 @@ public:
                 FailShort(input.Path());
             Advance(n);
         }
-        while (offset < want) {
+        while (at < end) {
             const auto block = static_cast<std::size_t>(
-                std::min(static_cast<std::int64_t>(BufferBytes), want - offset));
-            const ssize_t n = ::pread(input.Descriptor(), Buffer(), block, offset);
+                std::min(static_cast<std::int64_t>(BufferBytes), std::int64_t{end - at}));
+            const ssize_t n = ::pread(input.Descriptor(), Buffer(), block, at);
             if (n < 0) {
                 if (errno == EINTR) {
                     guard_.Check();
@@ -80,26 +86,18 @@ public:
             if (n == 0)
                 FailShort(input.Path());
             Write(Buffer(), static_cast<std::size_t>(n));
-            offset += n;
+            at += n;
         }
-        return *input.Size() - want;
     }
 
     // A pipe: whole records as they come; what is left at its end is a torn record.
     std::int64_t CopyPipe(const InputFile& input) {
         std::size_t held = 0;
         for (;;) {
-            const ssize_t n = ::read(input.Descriptor(), Buffer() + held, BufferBytes - held);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    guard_.Check();
-                    continue;
-                }
-                FailOn(input.Path(), errno);
-            }
+            const std::size_t n = ReadPipe(input, Buffer() + held, BufferBytes - held);
             if (n == 0)
                 return static_cast<std::int64_t>(held);
-            held += static_cast<std::size_t>(n);
+            held += n;
             const auto whole =
                 static_cast<std::size_t>(WholeRecordBytes(static_cast<std::int64_t>(held)));
             if (whole > 0) {
@@ -111,6 +109,26 @@ public:
     }
 
 private:
+    // The pipe was opened without waiting for a writer; a read waits here instead, until
+    // bytes come or the writer is gone (0).
+    std::size_t ReadPipe(const InputFile& input, char* buffer, std::size_t size) {
+        for (;;) {
+            pollfd ready{input.Descriptor(), POLLIN, 0};
+            if (::poll(&ready, 1, -1) < 0) {
+                if (errno != EINTR)
+                    FailOn(input.Path(), errno);
+                guard_.Check();
+                continue;
+            }
+            const ssize_t n = ::read(input.Descriptor(), buffer, size);
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno != EINTR && errno != EAGAIN)
+                FailOn(input.Path(), errno);
+            guard_.Check();
+        }
+    }
+
     char* Buffer() {
         if (buffer_.empty())
             buffer_.resize(BufferBytes);
@@ -153,52 +171,35 @@ private:
 
 } // namespace
 
-InputFile InputFile::Open(const std::string& path, bool allowPipe) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        FailOn(path, errno);
-    InputFile file(fd, path, std::nullopt, 0, 0);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        FailOn(path, errno);
-    file.device_ = st.st_dev;
-    file.inode_ = st.st_ino;
-    if (S_ISREG(st.st_mode))
-        file.size_ = st.st_size;
-    else if (!(allowPipe && S_ISFIFO(st.st_mode)))
-        FailInOut(path, InOutErrorMessage(ErrorAccessDenied));
-    return file;
+std::optional<std::int64_t> RunBytes(const RecordRun& run) {
+    if (run.count)
+        return *run.count * RecordSize;
+    if (!run.input->Size())
+        return std::nullopt;
+    return WholeRecordBytes(std::max<std::int64_t>(0, *run.input->Size() - run.first * RecordSize));
 }
 
-InputFile::InputFile(int fd, std::string path, std::optional<std::int64_t> size,
-                     std::uint64_t device, std::uint64_t inode)
-    : fd_(fd), path_(std::move(path)), size_(size), device_(device), inode_(inode) {}
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), size_(other.size_),
-      device_(other.device_), inode_(other.inode_) {}
-
-InputFile::~InputFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-bool InputFile::SameFileAs(const std::string& path) const {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
-}
-
-std::vector<std::int64_t> CopyWholeRecords(const std::vector<InputFile>& inputs, int output,
-                                           const std::string& outputPath,
-                                           const std::function<void(std::int64_t)>& progress,
-                                           const InterruptGuard& guard) {
+std::vector<std::int64_t> CopyRuns(std::span<const RecordRun> runs, int output,
+                                   const std::string& outputPath,
+                                   const std::function<void(std::int64_t)>& progress,
+                                   const InterruptGuard& guard) {
     Copier copier(output, outputPath, progress, guard);
     std::vector<std::int64_t> torn;
-    for (const auto& input : inputs)
-        torn.push_back(input.Size() ? copier.CopyFile(input) : copier.CopyPipe(input));
+    for (const RecordRun& run : runs) {
+        const InputFile& input = *run.input;
+        if (input.IsPipe()) {
+            if (run.first != 0 || run.count)
+                throw std::invalid_argument("a pipe is copied whole");
+            torn.push_back(copier.CopyPipe(input));
+            continue;
+        }
+        const std::int64_t offset = run.first * RecordSize;
+        const std::int64_t want = *RunBytes(run);
+        if (!run.count && offset > *input.Size())
+            FailShort(input.Path());
+        copier.CopyRange(input, offset, want);
+        torn.push_back(run.count ? 0 : *input.Size() - offset - want);
+    }
     return torn;
 }
 

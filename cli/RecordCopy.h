@@ -1,45 +1,27 @@
 #pragma once
 
 #include "cli/Interrupt.h"
+#include "runtime/InputFile.h"
+#include "runtime/RecordSize.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace tavrel::cli {
 
-inline constexpr std::int64_t RecordSize = 13864;
+inline constexpr auto RecordSize = static_cast<std::int64_t>(RecordBytes);
 
-// A segment opened for the join. Regular files have a size; a pipe (joined only without
-// inspection) is read to its end.
-class InputFile final {
-public:
-    // Opens for reading; a folder or device is "File access denied". Throws CommandError.
-    static InputFile Open(const std::string& path, bool allowPipe);
-
-    InputFile(InputFile&& other) noexcept;
-    InputFile& operator=(InputFile&&) = delete;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile();
-
-    const std::string& Path() const { return path_; }
-    int Descriptor() const { return fd_; }
-    std::optional<std::int64_t> Size() const { return size_; }
-    // Same file as the one at `path` (a hard link too).
-    bool SameFileAs(const std::string& path) const;
-
-private:
-    InputFile(int fd, std::string path, std::optional<std::int64_t> size, std::uint64_t device,
-              std::uint64_t inode);
-
-    int fd_;
-    std::string path_;
-    std::optional<std::int64_t> size_;
-    std::uint64_t device_;
-    std::uint64_t inode_;
+// Records of one input copied as one piece: `count` records from record `first` on, or,
+// without a count, every whole record from there to the input's end. A join is one run of
+// each whole input; a pipe can only be such a whole run, read as it comes.
+struct RecordRun {
+    const InputFile* input = nullptr;
+    std::int64_t first = 0;
+    std::optional<std::int64_t> count;
 };
 
 // Whole records of a regular file's size.
@@ -47,14 +29,19 @@ inline std::int64_t WholeRecordBytes(std::int64_t size) {
     return size / RecordSize * RecordSize;
 }
 
-// Writes the inputs' whole records one after another to `output` (at its current
-// position), with copy_file_range where the system can and large reads and writes where
-// it cannot. `progress` gets the bytes written so far after each block. Returns, per
-// input, the bytes of a torn last record left out. Throws CommandError (status 2) on an
-// I/O error and Interrupted when the guard saw a signal.
-std::vector<std::int64_t> CopyWholeRecords(const std::vector<InputFile>& inputs, int output,
-                                           const std::string& outputPath,
-                                           const std::function<void(std::int64_t)>& progress,
-                                           const InterruptGuard& guard);
+// The bytes a run writes, when known before the copy (not for a pipe).
+std::optional<std::int64_t> RunBytes(const RecordRun& run);
+
+// Writes the runs one after another to `output` (at its current position): a kernel copy
+// (copy_file_range) in large blocks where the system can, large exact reads and writes
+// where it cannot. `progress` gets the bytes written so far after each block, and the
+// guard is asked after each. Returns, per run without a count, the bytes after its last
+// whole record (a torn last record) that were left out; 0 for the others. Throws
+// CommandError (status 2) naming the input or the output, and Interrupted when the guard
+// saw a signal.
+std::vector<std::int64_t> CopyRuns(std::span<const RecordRun> runs, int output,
+                                   const std::string& outputPath,
+                                   const std::function<void(std::int64_t)>& progress,
+                                   const InterruptGuard& guard);
 
 } // namespace tavrel::cli

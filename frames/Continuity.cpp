@@ -78,14 +78,15 @@ Continuity CheckContinuity(std::span<const SegmentReport> reports) {
     return continuity;
 }
 
+std::int64_t OwnProblems(const SegmentReport& report) {
+    return (report.trailingBytes > 0 ? 1 : 0) + (report.IsHrpt() ? 0 : 1) +
+           static_cast<std::int64_t>(report.gaps.size()) + report.backwardJumps;
+}
+
 int CountProblems(std::span<const SegmentReport> reports, const Continuity& continuity) {
     std::int64_t problems = 0;
-    for (const SegmentReport& report : reports) {
-        problems += report.trailingBytes > 0 ? 1 : 0;
-        problems += report.IsHrpt() ? 0 : 1;
-        problems += static_cast<std::int64_t>(report.gaps.size());
-        problems += report.backwardJumps;
-    }
+    for (const SegmentReport& report : reports)
+        problems += OwnProblems(report);
     for (const Link& link : continuity.links)
         problems += link.verdict == Verdict::Continuous ? 0 : 1;
     return static_cast<int>(std::min<std::int64_t>(problems, 1'000'000'000));

@@ -33,8 +33,11 @@ struct Continuity {
 // Verdicts between neighbours in the order given, as a join would take them.
 Continuity CheckContinuity(std::span<const SegmentReport> reports);
 
-// Trailing bytes, segments without a frame in sync, gaps inside segments, time going back
-// inside segments, and every link that is not continuous.
+// The problems of one segment alone: a torn last record, no frame in sync, each gap inside
+// it, each step back in time inside it.
+std::int64_t OwnProblems(const SegmentReport& report);
+
+// Each segment's own problems and every link that is not continuous.
 int CountProblems(std::span<const SegmentReport> reports, const Continuity& continuity);
 
 } // namespace tavrel::frames

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace tavrel::frames {
 namespace {
@@ -131,6 +132,42 @@ std::string FormatIsoUtc(UtcMillis time) {
 
 std::string FormatUtc(UtcMillis time) {
     return Format(time, false);
+}
+
+std::string FormatEndUtc(UtcMillis start, UtcMillis end) {
+    const std::string text = FormatUtc(end);
+    if (FloorDiv(start, MillisPerDay) == FloorDiv(end, MillisPerDay))
+        return text.substr(text.find(' ') + 1);
+    return text;
+}
+
+std::vector<bool> StartsInNextYear(std::span<const std::optional<UtcMillis>> firstTimes, int year) {
+    const int clamped = ClampYear(year);
+    const UtcMillis newYear = FrameTime(clamped, 1, 0);
+    const UtcMillis length =
+        (DaysFromCivil(clamped + 1, 1, 1) - DaysFromCivil(clamped, 1, 1)) * MillisPerDay;
+    // Each first frame's place in the year, sorted.
+    std::vector<UtcMillis> places;
+    for (const auto& time : firstTimes)
+        if (time)
+            places.push_back(((*time - newYear) % length + length) % length);
+    std::vector<bool> next(firstTimes.size(), false);
+    if (places.empty())
+        return next;
+    std::sort(places.begin(), places.end());
+    // The stretch across New Year first, so that a tie keeps every segment in `year`.
+    UtcMillis earliest = places.front();
+    UtcMillis longest = places.front() + length - places.back();
+    for (std::size_t i = 1; i < places.size(); ++i) {
+        if (places[i] - places[i - 1] > longest) {
+            longest = places[i] - places[i - 1];
+            earliest = places[i];
+        }
+    }
+    for (std::size_t i = 0; i < firstTimes.size(); ++i)
+        if (firstTimes[i])
+            next[i] = ((*firstTimes[i] - newYear) % length + length) % length < earliest;
+    return next;
 }
 
 } // namespace tavrel::frames

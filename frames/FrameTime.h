@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace tavrel::frames {
 
@@ -51,5 +53,16 @@ YearTime SegmentFrameTime(const std::optional<YearTime>& lastGood, UtcMillis fil
 std::string FormatIsoUtc(UtcMillis time);
 // "2026-12-11 14:02:11", for people.
 std::string FormatUtc(UtcMillis time);
+// The end of a span from `start`, for people: "14:11:10" when it falls on the start's
+// day, else as FormatUtc gives it.
+std::string FormatEndUtc(UtcMillis start, UtcMillis end);
+
+// A year given for a set of segments names the year of its earliest frame; the others
+// roll into the next year as frames do inside one segment. Frame times carry no year, so
+// which frame is earliest comes from the first frames' places in the year alone: on the
+// year's circle, the first after the longest stretch without one. `firstTimes` are the
+// segments' first frames reckoned in `year` (none for a segment without one); true for
+// each that lies before the earliest in the year, so begins in the year after.
+std::vector<bool> StartsInNextYear(std::span<const std::optional<UtcMillis>> firstTimes, int year);
 
 } // namespace tavrel::frames

@@ -30,11 +30,27 @@ bool IsSegmentName(const std::string& name) {
     return ending == ".hpt";
 }
 
-// The names of the folder's segment files (not folders), sorted.
+// What the joins write: "<name>-combined-NN.hpt", and "<name>-merged-NN.hpt".
+bool IsJoinedName(const std::string& name) {
+    for (const std::string kind : {"-combined-", "-merged-"}) {
+        const std::size_t length = kind.size() + 2 + 4;
+        if (name.size() < length)
+            continue;
+        const std::string tail = name.substr(name.size() - length);
+        if (tail.starts_with(kind) && tail.ends_with(".hpt") &&
+            std::isdigit(static_cast<unsigned char>(tail[kind.size()])) &&
+            std::isdigit(static_cast<unsigned char>(tail[kind.size() + 1])))
+            return true;
+    }
+    return false;
+}
+
+// The names of the folder's segment files (not folders), sorted; hidden names and the
+// files the joins wrote are no segments.
 std::vector<std::string> SegmentNames(const std::string& folder) {
     std::vector<std::string> names;
     for (FolderEntry& entry : ReadFolder(folder)) {
-        if (!IsSegmentName(entry.Name))
+        if (!IsSegmentName(entry.Name) || entry.Name.starts_with('.') || IsJoinedName(entry.Name))
             continue;
         struct stat st {};
         if (::stat(JoinPath(folder, entry.Name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -56,8 +72,12 @@ FolderPasses GroupPasses(std::vector<SegmentReport> reports, double breakSeconds
         else
             result.notHrpt.push_back(std::move(report));
     }
-    std::stable_sort(timed.begin(), timed.end(),
-                     [](const auto& a, const auto& b) { return *a.firstTime < *b.firstTime; });
+    // Each spacecraft's segments on their own: two satellites received at once (two
+    // antennas) give two passes that overlap in time.
+    std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) {
+        return *a.spacecraft != *b.spacecraft ? *a.spacecraft < *b.spacecraft
+                                              : *a.firstTime < *b.firstTime;
+    });
 
     Pass pass;
     for (SegmentReport& report : timed) {
@@ -76,6 +96,8 @@ FolderPasses GroupPasses(std::vector<SegmentReport> reports, double breakSeconds
         pass.segments.push_back(std::move(report));
     }
     ClosePass(result, pass);
+    std::stable_sort(result.passes.begin(), result.passes.end(),
+                     [](const Pass& a, const Pass& b) { return a.start < b.start; });
     return result;
 }
 
@@ -90,6 +112,21 @@ FolderPasses FolderPassesOf(const std::string& folder, const InspectOptions& opt
         } catch (const EInOutError& error) {
             unreadable.push_back({path, error.what()});
         }
+    }
+    if (options.year) {
+        InspectOptions next = options;
+        next.year = *options.year + 1;
+        std::vector<std::size_t> gone;
+        for (const std::size_t i : NextYearSegments(reports, *options.year)) {
+            try {
+                reports[i] = InspectSegment(reports[i].path, next);
+            } catch (const EInOutError& error) {
+                unreadable.push_back({reports[i].path, error.what()});
+                gone.push_back(i);
+            }
+        }
+        for (auto i = gone.rbegin(); i != gone.rend(); ++i)
+            reports.erase(reports.begin() + static_cast<std::ptrdiff_t>(*i));
     }
     FolderPasses result = GroupPasses(std::move(reports), breakSeconds);
     result.unreadable = std::move(unreadable);

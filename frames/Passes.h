@@ -29,13 +29,15 @@ struct FolderPasses {
     std::vector<Failure> unreadable;
 };
 
-// Sorts the reports by first good time and cuts them into passes where the spacecraft
-// changes or the step between segments exceeds `breakSeconds`.
+// Cuts each spacecraft's reports, sorted by first good time, into passes where the step
+// between segments exceeds `breakSeconds`; the passes in time order.
 FolderPasses GroupPasses(std::vector<SegmentReport> reports,
                          double breakSeconds = DefaultPassBreakSeconds);
 
-// The folder's *.hpt files (any letter case), inspected and grouped. Throws EInOutError
-// when the folder cannot be read; a file that cannot be read goes to `unreadable`.
+// The folder's *.hpt files (any letter case), inspected and grouped; hidden names and the
+// joins' own output ("*-combined-NN.hpt", "*-merged-NN.hpt") are left out. A year given
+// is that of the folder's earliest frame (StartsInNextYear). Throws EInOutError when the
+// folder cannot be read; a file that cannot be read goes to `unreadable`.
 FolderPasses FolderPassesOf(const std::string& folder, const InspectOptions& options = {},
                             double breakSeconds = DefaultPassBreakSeconds);
 

@@ -1,6 +1,7 @@
 #include "frames/ProblemText.h"
 
 #include "frames/Record.h"
+#include "runtime/FileSystem.h"
 
 #include <cstdio>
 
@@ -16,10 +17,7 @@ std::string Seconds(double seconds) {
 // The bare file name; a report made from bytes in memory has no path, so its place.
 std::string NameOf(std::span<const SegmentReport> reports, std::size_t index) {
     const std::string& path = reports[index].path;
-    if (path.empty())
-        return "segment " + std::to_string(index + 1);
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return path.empty() ? "segment " + std::to_string(index + 1) : BareName(path);
 }
 
 void DescribeSegment(std::span<const SegmentReport> reports, std::size_t index,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/RecordSize.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -7,9 +9,9 @@
 
 namespace tavrel::frames {
 
-// One HRPT minor frame: 11090 ten-bit words packed most significant bit first, then
-// 12 bits of padding.
-inline constexpr std::size_t RecordBytes = 13864;
+// One HRPT minor frame (RecordBytes): 11090 ten-bit words packed most significant bit
+// first, then 12 bits of padding.
+using tavrel::RecordBytes;
 inline constexpr std::size_t FrameWords = 11090;
 inline constexpr int FramesPerSecond = 6;
 // A frame with at most this many of the 60 sync bits wrong is in sync.

@@ -2,9 +2,7 @@
 
 #include "runtime/InOutError.h"
 
-#include <algorithm>
 #include <fcntl.h>
-#include <sys/stat.h>
 
 namespace tavrel::frames {
 
@@ -13,14 +11,7 @@ SegmentFile OpenSegmentFile(const std::string& path) {
     FileHandle file = FileHandle::Open(path, O_RDONLY | O_NONBLOCK);
     if (!file.IsRegularFile())
         throw EInOutError(ErrorAccessDenied);
-    struct stat st {};
-    UtcMillis modified = 0;
-    if (::stat(path.c_str(), &st) == 0) {
-        // Clamped, so that a date set far off cannot overflow the milliseconds.
-        constexpr std::int64_t Limit = std::int64_t{1} << 50;
-        const auto seconds = std::clamp<std::int64_t>(st.st_mtim.tv_sec, -Limit, Limit);
-        modified = seconds * 1000 + st.st_mtim.tv_nsec / 1'000'000;
-    }
+    const UtcMillis modified = file.ModifiedMillis();
     return {std::move(file), modified};
 }
 

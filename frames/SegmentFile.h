@@ -29,8 +29,9 @@ struct SegmentFile {
 // EInOutError.
 SegmentFile OpenSegmentFile(const std::string& path);
 
-// Reads the file front to back and hands over its whole records, `RecordsPerRead` or
-// fewer at a time; returns the number of bytes read, a partial last record included.
+// Reads the file front to back from its start, whatever its position, and hands over its
+// whole records, `RecordsPerRead` or fewer at a time; returns the number of bytes read, a
+// partial last record included.
 // A stop asked for through `stop` ends the reading between two reads with
 // InspectionStopped: a file of many gigabytes takes minutes to read through.
 template <class OnRecords>
@@ -42,7 +43,7 @@ std::int64_t ReadRecords(FileHandle& file, OnRecords&& onRecords,
     for (;;) {
         if (stop.stop_requested())
             throw InspectionStopped();
-        const std::size_t got = file.Read(buffer.data() + filled, buffer.size() - filled);
+        const std::size_t got = file.ReadAt(buffer.data() + filled, buffer.size() - filled, total);
         filled += got;
         total += static_cast<std::int64_t>(got);
         if (got != 0 && filled < buffer.size())

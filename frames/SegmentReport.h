@@ -2,6 +2,7 @@
 
 #include "frames/FrameTime.h"
 #include "frames/RecordRuns.h"
+#include "runtime/FileHandle.h"
 
 #include <cstdint>
 #include <optional>
@@ -59,6 +60,17 @@ struct InspectOptions {
 // Reads the file once, front to back. Throws EInOutError, or InspectionStopped when
 // `options.stop` asks for it; every file is closed.
 SegmentReport InspectSegment(const std::string& path, const InspectOptions& options = {});
+
+// The same over a file already open (a regular one), read from its start whatever its
+// position, so that what is inspected is what is then copied. `modified` is its
+// modification time, `path` the name the report gives.
+SegmentReport InspectSegment(FileHandle& file, UtcMillis modified, std::string path,
+                             const InspectOptions& options = {});
+
+// The segments of a set, each inspected with `year` for its first frame, that lie after
+// New Year from the set's earliest frame (StartsInNextYear): each is to be inspected
+// again with the year after.
+std::vector<std::size_t> NextYearSegments(std::span<const SegmentReport> reports, int year);
 
 // The same over bytes in memory, with the modification time the year is chosen from.
 SegmentReport InspectBytes(std::span<const std::uint8_t> bytes, UtcMillis fileModified,

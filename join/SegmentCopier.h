@@ -2,13 +2,14 @@
 
 #include "join/JoinPlan.h"
 #include "runtime/InOutError.h"
+#include "runtime/RecordSize.h"
 
 #include <functional>
 #include <string>
 
 namespace tavrel {
 
-inline constexpr int SegmentRecordSize = 13864;
+inline constexpr int SegmentRecordSize = static_cast<int>(RecordBytes);
 // Records per segment that the progress value assumes.
 inline constexpr int SegmentRecordEstimate = 1080;
 

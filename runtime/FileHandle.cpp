@@ -3,6 +3,7 @@
 #include "runtime/FileSystem.h"
 #include "runtime/InOutError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,6 +52,16 @@ std::size_t FileHandle::Read(void* buffer, std::size_t size) {
     }
 }
 
+std::size_t FileHandle::ReadAt(void* buffer, std::size_t size, std::int64_t offset) {
+    for (;;) {
+        const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            ThrowLastError(path_);
+    }
+}
+
 void FileHandle::WriteAll(const void* bytes, std::size_t size) {
     const auto* data = static_cast<const char*>(bytes);
     std::size_t put = 0;
@@ -83,6 +94,16 @@ std::int64_t FileHandle::Size() const {
     if (::fstat(fd_, &st) != 0)
         ThrowLastError(path_);
     return st.st_size;
+}
+
+std::int64_t FileHandle::ModifiedMillis() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        ThrowLastError(path_);
+    // Clamped, so that a date set far off cannot overflow the milliseconds.
+    constexpr std::int64_t Limit = std::int64_t{1} << 50;
+    const auto seconds = std::clamp<std::int64_t>(st.st_mtim.tv_sec, -Limit, Limit);
+    return seconds * 1000 + st.st_mtim.tv_nsec / 1'000'000;
 }
 
 bool FileHandle::IsFolder() const {

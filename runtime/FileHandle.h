@@ -23,12 +23,17 @@ public:
 
     // Fills `buffer` with up to `size` bytes; 0 at the end of the file.
     std::size_t Read(void* buffer, std::size_t size);
+    // The same from `offset` on, leaving the file's position alone, so that the file can
+    // be read again from its start.
+    std::size_t ReadAt(void* buffer, std::size_t size, std::int64_t offset);
     // Writes every byte; a full disk, an exceeded size limit or a short write is 101.
     void WriteAll(const void* bytes, std::size_t size);
     void WriteAll(const std::string& bytes) { WriteAll(bytes.data(), bytes.size()); }
     // Cuts the file to `size` bytes; false when it cannot.
     bool Truncate(std::int64_t size) noexcept;
     std::int64_t Size() const;
+    // The last modification, in milliseconds since 1970 (UTC).
+    std::int64_t ModifiedMillis() const;
     bool IsFolder() const;
     // A plain file, not a folder, pipe, socket or device.
     bool IsRegularFile() const;
@@ -36,6 +41,9 @@ public:
     void Sync();
     // Closes and reports a failure of the close itself.
     void Close();
+
+    int Descriptor() const { return fd_; }
+    const std::string& Path() const { return path_; }
 
 private:
     int fd_;

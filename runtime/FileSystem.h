@@ -30,4 +30,11 @@ void SetCurrentDir(const std::string& path);
 // so the root gives "//name" (harmless, and what users have always seen).
 std::string JoinPath(const std::string& folder, const std::string& name);
 
+// The name after the last "/" (the whole path when there is none).
+std::string BareName(const std::string& path);
+
+// The path up to and with its last "/", or "" for a bare name: what a name in the same
+// folder is put after.
+std::string FolderPart(const std::string& path);
+
 } // namespace tavrel

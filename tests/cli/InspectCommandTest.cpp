@@ -45,9 +45,9 @@ TEST(InspectCommand, JsonHasTheKeysAndValuesOfEachSegmentAndPair) {
               (std::set<std::string>{"segments", "continuity", "time_order", "problems"}));
     ASSERT_EQ(report["segments"].size(), 3u);
     const std::set<std::string> segmentKeys{
-        "path",       "size",       "records",   "trailing_bytes", "frames_in_sync",
-        "spacecraft", "first_time", "last_time", "bad_time_codes", "duplicated_frames",
-        "gaps"};
+        "path",           "size",           "records",           "trailing_bytes",
+        "frames_in_sync", "spacecraft",     "first_time",        "last_time",
+        "bad_time_codes", "backward_jumps", "duplicated_frames", "gaps"};
     for (const auto& segment : report["segments"])
         EXPECT_EQ(Keys(segment), segmentKeys);
 
@@ -62,6 +62,7 @@ TEST(InspectCommand, JsonHasTheKeysAndValuesOfEachSegmentAndPair) {
     EXPECT_EQ(first["last_time"], "2026-12-11T14:02:21.083Z");
     EXPECT_EQ(first["bad_time_codes"], 0);
     EXPECT_EQ(first["duplicated_frames"], 0);
+    EXPECT_EQ(first["backward_jumps"], 0);
     EXPECT_EQ(first["gaps"], json::array());
 
     const json& second = report["segments"][1];
@@ -135,11 +136,41 @@ TEST(InspectCommand, NonHrptFileHasNoSpacecraftOrTimes) {
     EXPECT_EQ(report["problems"], 1);
 }
 
-TEST(InspectCommand, YearOptionSetsTheYearOfTheFirstFrame) {
+// Time going back inside a segment is one of its own problems: in its row, in the JSON,
+// and in the exit status.
+TEST(InspectCommand, TimeGoingBackIsASegmentsProblem) {
+    TempDir dir;
+    auto bytes = MakeSegment(PassSegment(0));
+    const auto back = MakeSegment(PassSegment(0, PassStart() - 60'000));
+    bytes.insert(bytes.end(), back.begin(), back.end());
+    WriteFile(dir.File("back.hpt"), std::string(bytes.begin(), bytes.end()));
+    const json report = InspectJson({dir.File("back.hpt")}, 3);
+    EXPECT_EQ(report["segments"][0]["backward_jumps"], 1);
+    EXPECT_EQ(report["problems"], 1);
+    const ToolResult text = RunTool({{"inspect", dir.File("back.hpt")}, "", {"COLUMNS=200"}});
+    EXPECT_EQ(text.status, 3);
+    // The row ends in its problems.
+    EXPECT_NE(text.out.find("120         1\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("back.hpt goes back in time once"), std::string::npos) << text.out;
+}
+
+// --year names the year of the earliest frame of all the files given; a file after New
+// Year from it is in the year after, whatever the order the files are given in.
+TEST(InspectCommand, YearOptionIsTheYearOfTheEarliestFrame) {
     TempDir dir;
     WriteSegment(dir.File("a.hpt"), PassSegment(0));
     const json report = InspectJson({dir.File("a.hpt")}, 0, {"--year", "2019"});
     EXPECT_EQ(report["segments"][0]["first_time"], "2019-12-11T14:02:11.250Z");
+
+    const auto pass = WritePass({dir.File("dec.hpt"), dir.File("jan.hpt")},
+                                frames::FrameTime(2026, 365, 86'390'000));
+    const json newYear = InspectJson({pass[1], pass[0]}, 3, {"--year", "2019"});
+    EXPECT_EQ(newYear["segments"][0]["first_time"], "2020-01-01T00:00:00.000Z");
+    EXPECT_EQ(newYear["segments"][1]["first_time"], "2019-12-31T23:59:50.000Z");
+    EXPECT_EQ(newYear["continuity"][0]["verdict"], "out of order");
+    EXPECT_EQ(newYear["time_order"], json({1, 0}));
+    const json inOrder = InspectJson(pass, 0, {"--year", "2019"});
+    EXPECT_EQ(inOrder["continuity"][0]["verdict"], "continuous");
 }
 
 TEST(InspectCommand, NamesWithSpacesAndOtherBytesComeThrough) {
@@ -151,8 +182,11 @@ TEST(InspectCommand, NamesWithSpacesAndOtherBytesComeThrough) {
     EXPECT_EQ(result.status, 0) << result.err;
     const json report = json::parse(result.out); // valid JSON, whatever the names
     EXPECT_EQ(report["segments"][0]["path"], utf8);
-    // A byte that is not UTF-8 shows as U+FFFD; the rest of the name stays.
+    EXPECT_FALSE(report["segments"][0].contains("path_bytes"));
+    // A byte that is not UTF-8 shows as U+FFFD; the rest of the name stays, and the exact
+    // bytes come beside it.
     EXPECT_EQ(report["segments"][1]["path"], dir.File("pass two \xef\xbf\xbd.hpt"));
+    EXPECT_EQ(report["segments"][1]["path_bytes"], Hex(latin1));
 
     const ToolResult text = RunTool({{"inspect", utf8, latin1}, "", {"COLUMNS=200"}});
     EXPECT_NE(text.out.find("pass one \xc3\xa4.hpt"), std::string::npos) << text.out;

@@ -2,9 +2,13 @@
 #include "tests/cli/ToolProcess.h"
 #include "tests/support/TestFiles.h"
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tavrel::test {
@@ -151,6 +155,90 @@ TEST_F(JoinCommand, ReplacesAnExistingOutputOnlyWithForce) {
     EXPECT_TRUE(SameBytes(ReadFile(combined), Concatenated(inputs)));
 }
 
+TEST_F(JoinCommand, ForceKeepsTheModeAndOwnerOfTheFileItReplaces) {
+    const auto inputs = WritePass({InData("a.hpt"), InData("b.hpt")});
+    const std::string combined = InOut("a-combined-02.hpt");
+    WriteFile(combined, "older");
+    ASSERT_EQ(::chmod(combined.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(combined.c_str(), 65534, 65534), 0);
+    }
+    EXPECT_EQ(Join({"--force"}, inputs).status, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(combined.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+    EXPECT_TRUE(SameBytes(ReadFile(combined), Concatenated(inputs)));
+    EXPECT_EQ(NamesIn(Out()), std::vector<std::string>{"a-combined-02.hpt"});
+}
+
+// A named pipe among the segments of a checked join is refused at once, as inspect refuses
+// it. Without the check it is read to its end, but nothing waits for it before its bytes
+// are needed: a refusal comes at once, writer or not.
+TEST_F(JoinCommand, PipeIsRefusedAtOnceUnlessReadWithoutTheCheck) {
+    const auto first = WritePass({InData("p_01.hpt")});
+    const std::string pipe = InData("p_02.hpt");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto run = [&](std::vector<std::string> args) {
+        ToolCall call{std::move(args)};
+        call.timeoutSeconds = 10;
+        const ToolResult result = RunTool(call);
+        EXPECT_NE(result.signal, SIGALRM) << "the tool waited for the pipe";
+        return result;
+    };
+    for (const bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore ? "ignoring problems" : "checked");
+        std::vector<std::string> args{"join", "-o", Out(), first[0], pipe};
+        if (ignore)
+            args.insert(args.begin() + 1, "--ignore-problems");
+        const ToolResult result = run(args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "tavrel-join: " + pipe + ": File access denied.\n");
+        EXPECT_TRUE(NamesIn(Out()).empty());
+    }
+    const ToolResult nowhere =
+        run({"join", "-o", dir_.File("nowhere"), "--no-check", first[0], pipe});
+    EXPECT_EQ(nowhere.status, 2);
+    EXPECT_NE(nowhere.err.find(": Invalid filename."), std::string::npos) << nowhere.err;
+    WriteFile(InOut("p_01-combined-02.hpt"), "older");
+    EXPECT_EQ(run({"join", "-o", Out(), "--no-check", first[0], pipe}).status, 4);
+    std::filesystem::remove(InOut("p_01-combined-02.hpt"));
+
+    // A writer that comes later is waited for and read to its end.
+    const auto segment = MakeSegment(PassSegment(1));
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const int fd = OpenPipeWriter(pipe);
+        if (fd < 0)
+            return;
+        EXPECT_EQ(::write(fd, segment.data(), segment.size()),
+                  static_cast<ssize_t>(segment.size()));
+        ::close(fd);
+    });
+    const ToolResult read = run({"join", "-o", Out(), "--no-check", first[0], pipe});
+    writer.join();
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_TRUE(SameBytes(ReadFile(InOut("p_01-combined-02.hpt")),
+                          ReadFile(first[0]) + std::string(segment.begin(), segment.end())));
+}
+
+// --year names the year of the earliest frame; a segment after New Year is in the next.
+TEST_F(JoinCommand, GivenYearIsThatOfTheEarliestFrameAcrossNewYear) {
+    const frames::UtcMillis tenBeforeMidnight = frames::FrameTime(2026, 365, 86'390'000);
+    const auto inputs = WritePass({InData("a.hpt"), InData("b.hpt")}, tenBeforeMidnight);
+    const ToolResult joined = Join({"--year", "2026"}, inputs);
+    EXPECT_EQ(joined.status, 0) << joined.err;
+    EXPECT_TRUE(SameBytes(ReadFile(InOut("a-combined-02.hpt")), Concatenated(inputs)));
+    // Given the other way round, the January segment is still the later one.
+    const ToolResult reversed = Join({"--year", "2026"}, {inputs[1], inputs[0]});
+    EXPECT_EQ(reversed.status, 3);
+    EXPECT_NE(reversed.err.find("a.hpt starts before b.hpt"), std::string::npos) << reversed.err;
+}
+
 TEST_F(JoinCommand, SymbolicLinkAtTheOutputCountsAsExistingAndIsReplacedItself) {
     const auto inputs = WritePass({InData("a.hpt"), InData("b.hpt")});
     const std::string combined = InOut("a-combined-02.hpt");
@@ -246,6 +334,29 @@ TEST_F(JoinCommand, UnreadableInputAndUnwritableFolderAreAccessDenied) {
     EXPECT_EQ(unwritable.err,
               "tavrel-join: " + runner.File("out/a-combined-02.hpt") + ": File access denied.\n");
     EXPECT_TRUE(NamesIn(runner.File("out")).empty());
+}
+
+// A script must see that the report or the path it reads was cut off.
+TEST(ToolOutput, WriteErrorOnStandardOutputIsAnIoError) {
+    TempDir dir;
+    const auto inputs = WritePass({dir.File("a.hpt"), dir.File("b.hpt")});
+    const std::vector<std::vector<std::string>> commands{
+        {"inspect", "--json", inputs[0], inputs[1]},
+        {"inspect", inputs[0], inputs[1]},
+        {"join", "-o", dir.Path(), inputs[0], inputs[1]},
+        {"passes", "--json", dir.Path()},
+        {"passes", dir.Path()},
+        {"--version"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.front() + " " + args.back());
+        ToolCall call{args};
+        call.stdoutPath = "/dev/full";
+        const ToolResult result = RunTool(call);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find("tavrel-join: standard output: Disk full.\n"), std::string::npos)
+            << result.err;
+    }
 }
 
 TEST(JoinCommandLine, HelpAndVersion) {

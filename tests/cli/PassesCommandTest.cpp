@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace tavrel::test {
 namespace {
@@ -52,6 +53,8 @@ TEST_F(PassesCommand, JsonListsEachPassInTimeOrder) {
     EXPECT_EQ(first["segments"], json(clean_));
     EXPECT_EQ(first["problems"], 0);
     EXPECT_FALSE(first.contains("combined"));
+    EXPECT_FALSE(first.contains("outcome")); // no join asked for
+    EXPECT_FALSE(first.contains("segments_bytes"));
     EXPECT_EQ(report["passes"][1]["spacecraft"], "NOAA-18");
     EXPECT_EQ(report["passes"][1]["segments"], json({InData("m1.hpt"), InData("m2.hpt")}));
     EXPECT_EQ(report["passes"][1]["problems"], 1);
@@ -75,8 +78,11 @@ TEST_F(PassesCommand, JoinsCleanPassesAndLeavesThoseWithProblems) {
     EXPECT_TRUE(SameBytes(ReadFile(combined), Concatenated(clean_)));
     const json report = json::parse(result.out);
     EXPECT_EQ(report["passes"][0]["combined"], combined);
+    EXPECT_EQ(report["passes"][0]["outcome"], "joined");
     EXPECT_FALSE(report["passes"][1].contains("combined"));
+    EXPECT_EQ(report["passes"][1]["outcome"], "problems");
     EXPECT_FALSE(report["passes"][2].contains("combined"));
+    EXPECT_EQ(report["passes"][2]["outcome"], "one segment");
 
     // Again: the combined file exists, which outranks the problems.
     WriteFile(combined, "older");
@@ -85,6 +91,129 @@ TEST_F(PassesCommand, JoinsCleanPassesAndLeavesThoseWithProblems) {
     EXPECT_EQ(ReadFile(combined), "older");
     EXPECT_EQ(RunTool({{"passes", "--join", "--force", "-o", Out(), Data()}}).status, 3);
     EXPECT_TRUE(SameBytes(ReadFile(combined), Concatenated(clean_)));
+}
+
+// The cron line run inside the data folder: the combined files it wrote, and hidden files,
+// are no segments, so a pass joined before is "exists" (4) every run, not an overlap.
+TEST_F(PassesCommand, OwnOutputAndHiddenFilesAreNoSegments) {
+    WriteFile(InData(".z1.hpt"), ReadFile(clean_[0]));
+    for (const int status : {3, 4}) {
+        const ToolResult result = RunTool({{"passes", "--json", "--join", "-o", Data(), Data()}});
+        EXPECT_EQ(result.status, status) << result.err;
+        const json report = json::parse(result.out);
+        ASSERT_EQ(report["passes"].size(), 3u) << result.out;
+        EXPECT_EQ(report["passes"][0]["segments"], json(clean_));
+        EXPECT_EQ(report["passes"][0]["problems"], 0);
+        EXPECT_EQ(report["passes"][0]["outcome"], status == 3 ? "joined" : "output exists");
+    }
+    EXPECT_TRUE(SameBytes(ReadFile(InData("z1-combined-03.hpt")), Concatenated(clean_)));
+}
+
+// Two antennas, or two satellites in view at once: a pass per satellite, each joined whole,
+// though their segments interleave in time.
+TEST(PassesOfTwoSatellites, AreJoinedEachWhole) {
+    TempDir dir;
+    fs::create_directory(dir.File("out"));
+    std::vector<std::string> noaa19, noaa18;
+    for (int i = 0; i < 4; ++i) {
+        noaa19.push_back(dir.File("n19_" + std::to_string(i) + ".hpt"));
+        noaa18.push_back(dir.File("n18_" + std::to_string(i) + ".hpt"));
+    }
+    WritePass(noaa19);
+    WritePass(noaa18, PassStart() + 15'000, 13);
+    const ToolResult result =
+        RunTool({{"passes", "--json", "--join", "-o", dir.File("out"), dir.Path()}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const json report = json::parse(result.out);
+    ASSERT_EQ(report["passes"].size(), 2u) << result.out;
+    EXPECT_EQ(report["passes"][0]["segments"], json(noaa19));
+    EXPECT_EQ(report["passes"][1]["segments"], json(noaa18));
+    EXPECT_TRUE(SameBytes(ReadFile(dir.File("out/n19_0-combined-04.hpt")), Concatenated(noaa19)));
+    EXPECT_TRUE(SameBytes(ReadFile(dir.File("out/n18_0-combined-04.hpt")), Concatenated(noaa18)));
+}
+
+// --year names the year of the folder's earliest frame: a pass across New Year stays one.
+TEST(PassesAcrossNewYear, GivenYearKeepsThePassWhole) {
+    TempDir dir;
+    const auto pass = WritePass({dir.File("a.hpt"), dir.File("b.hpt"), dir.File("c.hpt")},
+                                frames::FrameTime(2026, 365, 86'390'000));
+    const ToolResult result = RunTool({{"passes", "--json", "--year", "2019", dir.Path()}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const json report = json::parse(result.out);
+    ASSERT_EQ(report["passes"].size(), 1u) << result.out;
+    EXPECT_EQ(report["passes"][0]["start"], "2019-12-31T23:59:50.000Z");
+    EXPECT_EQ(report["passes"][0]["end"], "2020-01-01T00:00:19.833Z");
+    EXPECT_EQ(report["passes"][0]["segments"], json(pass));
+    EXPECT_EQ(report["passes"][0]["problems"], 0);
+    fs::create_directory(dir.File("out"));
+    EXPECT_EQ(
+        RunTool({{"passes", "--join", "--year", "2019", "-o", dir.File("out"), dir.Path()}}).status,
+        0);
+    EXPECT_TRUE(SameBytes(ReadFile(dir.File("out/a-combined-03.hpt")), Concatenated(pass)));
+}
+
+// A script reading the JSON learns what became of each pass, not only from standard error.
+TEST(PassesOutcome, JsonSaysWhyAPassWasNotJoined) {
+    TempDir runner;
+    const std::string program = runner.File("tavrel-join");
+    fs::copy_file(ToolPath(), program);
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    const std::string data = runner.File("data");
+    const std::string out = runner.File("out");
+    fs::create_directory(data);
+    fs::create_directory(out);
+    const auto clean = WritePass({data + "/a.hpt", data + "/b.hpt"});
+    // A pass of 100 short segments, an hour later.
+    std::vector<std::string> many;
+    for (int i = 0; i < 100; ++i) {
+        SegmentSpec spec;
+        spec.frames = 6;
+        spec.start = PassStart() + 3'600'000 + i * 1000;
+        many.push_back(data + "/m" + std::to_string(100 + i) + ".hpt");
+        WriteSegment(many.back(), spec);
+    }
+    GiveToUnprivilegedUser(runner.Path());
+    fs::permissions(runner.Path(), fs::perms::all);
+    ASSERT_EQ(::chmod(out.c_str(), 0555), 0);
+    ToolCall call{{"passes", "--json", "--join", "-o", out, data}};
+    call.unprivileged = true;
+    call.program = program;
+
+    const ToolResult denied = RunTool(call);
+    EXPECT_EQ(denied.status, 2) << denied.err;
+    json report = json::parse(denied.out);
+    ASSERT_EQ(report["passes"].size(), 2u) << denied.out;
+    const std::string combined = out + "/a-combined-02.hpt";
+    EXPECT_EQ(report["passes"][0]["outcome"], "I/O error");
+    EXPECT_EQ(report["passes"][0]["error"], combined + ": File access denied.");
+    EXPECT_EQ(report["passes"][0]["problems"], 0);
+    EXPECT_FALSE(report["passes"][0].contains("combined"));
+    EXPECT_EQ(report["passes"][1]["outcome"], "too many segments");
+    EXPECT_EQ(report["passes"][1]["error"], "a join takes at most 99 segments, not 100");
+
+    ASSERT_EQ(::chmod(out.c_str(), 0777), 0);
+    WriteFile(combined, "older");
+    report = json::parse(RunTool(call).out);
+    EXPECT_EQ(report["passes"][0]["outcome"], "output exists");
+    EXPECT_EQ(report["passes"][0]["error"], combined + " exists; --force replaces it");
+    EXPECT_EQ(ReadFile(combined), "older");
+}
+
+// Names that are not UTF-8 come with their exact bytes, so that a script can open them.
+TEST(PassesOutcome, NamesThatAreNotUtf8ComeWithTheirBytes) {
+    TempDir dir;
+    fs::create_directory(dir.File("out"));
+    const auto pass = WritePass({dir.File("a\xe4.hpt"), dir.File("b.hpt")});
+    WriteNoise(dir.File("n\xf6ise.hpt"), 2);
+    const ToolResult result =
+        RunTool({{"passes", "--json", "--join", "-o", dir.File("out"), dir.Path()}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const json report = json::parse(result.out);
+    const json& first = report["passes"][0];
+    EXPECT_EQ(first["segments_bytes"], json({json(Hex(pass[0])), json(nullptr)}));
+    EXPECT_EQ(first["combined_bytes"], Hex(dir.File("out/a\xe4-combined-02.hpt")));
+    EXPECT_EQ(report["not_hrpt_bytes"], json({Hex(dir.File("n\xf6ise.hpt"))}));
 }
 
 TEST_F(PassesCommand, BadFolderAndMisplacedOptions) {

@@ -3,7 +3,11 @@
 #include "tests/support/TestFiles.h"
 
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <thread>
+#include <unistd.h>
 
 namespace tavrel::test {
 
@@ -47,6 +51,30 @@ std::string Concatenated(const std::vector<std::string>& paths) {
     return ::testing::AssertionFailure()
            << actual.size() << " bytes where " << expected.size() << " were expected; first "
            << "difference at byte " << (at.first - actual.begin());
+}
+
+int OpenPipeWriter(const std::string& path, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        // Without a reader the open fails (ENXIO) instead of waiting.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+}
+
+std::string Hex(const std::string& bytes) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string text;
+    for (const char c : bytes) {
+        text += Digits[static_cast<unsigned char>(c) >> 4];
+        text += Digits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return text;
 }
 
 std::vector<std::string> NamesIn(const std::string& folder) {

@@ -16,8 +16,8 @@ frames::UtcMillis PassStart();
 // Frames a short test segment holds (ten seconds).
 inline constexpr int ShortSegment = 60;
 
-// The generator settings of segment `index` of a pass that starts at `start`: short segments one after
-// another without a gap.
+// The generator settings of segment `index` of a pass that starts at `start`: short segments one
+// after another without a gap.
 SegmentSpec PassSegment(int index, frames::UtcMillis start = PassStart(), int spacecraft = 15);
 
 // Writes a continuous pass of one segment per path; returns the paths.
@@ -32,6 +32,13 @@ std::string Concatenated(const std::vector<std::string>& paths);
 
 // Equal bytes; on failure the sizes and the first difference, not the whole files.
 ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
+
+// Opens a named pipe for writing once a reader has it open, giving up (-1) after
+// `seconds`: a tool that never opens it cannot hold the test.
+int OpenPipeWriter(const std::string& path, int seconds = 20);
+
+// The bytes in hex, two lower-case digits each.
+std::string Hex(const std::string& bytes);
 
 // Names in a folder, sorted; hidden ones too.
 std::vector<std::string> NamesIn(const std::string& folder);

@@ -61,6 +61,13 @@ Prepared Prepare(const ToolCall& call) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)
             ::_exit(122);
     }
+    if (!call.stdoutPath.empty()) {
+        const int out = ::open(call.stdoutPath.c_str(), O_WRONLY | O_CLOEXEC);
+        if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0)
+            ::_exit(123);
+    }
+    // The alarm outlasts the exec; the tool does not catch it.
+    ::alarm(call.timeoutSeconds);
     ::execve(p.argv[0], p.argv.data(), p.envp.data());
     ::_exit(127);
 }

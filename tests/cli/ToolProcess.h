@@ -23,6 +23,11 @@ struct ToolCall {
     // Run as the unprivileged user (when root), from `program` instead of the built tool.
     bool unprivileged = false;
     std::string program;
+    // Standard output into this file instead of the pipe the test reads (out stays empty).
+    std::string stdoutPath;
+    // A tool that takes longer ends by SIGALRM, so that a hang fails the test instead of
+    // holding the suite; 0 for no limit.
+    unsigned timeoutSeconds = 60;
 };
 
 struct ToolResult {

@@ -32,6 +32,59 @@ TEST(FrameTimeTest, CalendarAndFormats) {
     EXPECT_EQ(split.millisecondsOfDay, 1234u);
 }
 
+TEST(FrameTimeTest, EndWithoutItsDateOnTheStartsDay) {
+    EXPECT_EQ(FormatEndUtc(At(2026, 345, 14, 2), At(2026, 345, 14, 11, 10)), "14:11:10");
+    EXPECT_EQ(FormatEndUtc(At(2026, 345, 0, 0), At(2026, 345, 23, 59, 59)), "23:59:59");
+    EXPECT_EQ(FormatEndUtc(At(2026, 345, 23, 58), At(2026, 346, 0, 1)), "2026-12-12 00:01:00");
+    EXPECT_EQ(FormatEndUtc(At(2026, 365, 23, 58), At(2027, 1, 0, 1)), "2027-01-01 00:01:00");
+    // The same day of another year is another day.
+    EXPECT_EQ(FormatEndUtc(At(2025, 345, 14, 2), At(2026, 345, 14, 3)), "2026-12-11 14:03:00");
+}
+
+// A year given names the year of the set's earliest frame; which one that is follows from
+// the first frames' places in the year alone, New Year or not.
+TEST(FrameTimeTest, SetStartsInTheGivenYearAndRollsIntoTheNext) {
+    struct Case {
+        const char* name;
+        std::vector<std::optional<UtcMillis>> firstTimes; // reckoned in 2026
+        std::vector<bool> nextYear;
+    };
+    const auto at = [](int day, int hour, int minute) {
+        return std::optional<UtcMillis>(At(2026, day, hour, minute));
+    };
+    const std::optional<UtcMillis> none;
+    const Case cases[] = {
+        {"empty", {}, {}},
+        {"one segment", {at(1, 0, 5)}, {false}},
+        {"one pass in December", {at(345, 14, 2), at(345, 14, 5)}, {false, false}},
+        {"a pass across New Year",
+         {at(365, 23, 58), at(1, 0, 1), at(1, 0, 4)},
+         {false, true, true}},
+        {"given in any order", {at(1, 0, 1), at(365, 23, 58)}, {true, false}},
+        {"a segment without a time", {none, at(1, 0, 1), at(365, 23, 58)}, {false, true, false}},
+        {"passes in December and in January",
+         {at(340, 8, 0), at(2, 9, 0), at(360, 20, 0)},
+         {false, true, false}},
+        {"passes spread through the year",
+         {at(10, 8, 0), at(120, 9, 0), at(200, 20, 0)},
+         {false, false, false}},
+        // The set is the shortest stretch of the year that holds every first frame.
+        {"the longest stretch without a pass in the summer",
+         {at(10, 8, 0), at(120, 9, 0), at(250, 20, 0)},
+         {true, true, false}},
+        {"half a year apart: the given year for both",
+         {at(1, 0, 0), at(183, 12, 0)},
+         {false, false}},
+        {"the same time twice", {at(200, 1, 0), at(200, 1, 0)}, {false, false}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StartsInNextYear(c.firstTimes, 2026), c.nextYear) << c.name;
+
+    // A leap year's day 366 is its last day, not the next year's first.
+    const std::vector<std::optional<UtcMillis>> leap{At(2024, 366, 23, 58), At(2024, 1, 0, 1)};
+    EXPECT_EQ(StartsInNextYear(leap, 2024), (std::vector<bool>{false, true}));
+}
+
 TEST(FrameTimeTest, YearFromTheFileDate) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 #include "tests/frames/FramesFixture.h"
 #include "tests/support/TestFiles.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -85,6 +86,73 @@ TEST_F(PassesTest, BreakThresholdAndOrder) {
     EXPECT_EQ(result.passes[0].problems, 0);
     EXPECT_EQ(Names(result.passes[1].segments), (std::vector<std::string>{"a.HPT"}));
     EXPECT_TRUE(GroupPasses({}).passes.empty());
+}
+
+// Two antennas, or two satellites in view at once: each satellite's segments are a pass
+// of their own, however their times interleave.
+TEST(PassesOfTwoSatellitesTest, OverlappingInTimeArePassesOfTheirOwn) {
+    test::TempDir dir;
+    for (int i = 0; i < 4; ++i) {
+        test::WriteSegment(dir.File("n19_" + std::to_string(i) + ".hpt"),
+                           Spec(Frames, After(Start, i * Frames), 15));
+        test::WriteSegment(dir.File("n18_" + std::to_string(i) + ".hpt"),
+                           Spec(Frames, After(Start, i * Frames) + 3'000, 13));
+    }
+    const FolderPasses result = FolderPassesOf(dir.Path());
+    ASSERT_EQ(result.passes.size(), 2u);
+    EXPECT_EQ(result.passes[0].spacecraft, 15);
+    EXPECT_EQ(Names(result.passes[0].segments),
+              (std::vector<std::string>{"n19_0.hpt", "n19_1.hpt", "n19_2.hpt", "n19_3.hpt"}));
+    EXPECT_EQ(result.passes[0].problems, 0);
+    EXPECT_EQ(result.passes[1].spacecraft, 13);
+    EXPECT_EQ(Names(result.passes[1].segments),
+              (std::vector<std::string>{"n18_0.hpt", "n18_1.hpt", "n18_2.hpt", "n18_3.hpt"}));
+    EXPECT_EQ(result.passes[1].problems, 0);
+}
+
+// Hidden files (the window does not list them) and what the joins wrote are no segments:
+// a combined file in the folder it was joined from would overlap its own pass.
+TEST(PassesOfAFolderTest, LeavesOutHiddenNamesAndJoinedFiles) {
+    test::TempDir dir;
+    test::WriteSegment(dir.File("p_01.hpt"), Spec(Frames));
+    test::WriteSegment(dir.File("p_02.hpt"), Spec(Frames, After(Start, Frames)));
+    const std::vector<std::uint8_t> both =
+        test::MakeSegment(Spec(2 * Frames, Start)); // as the join wrote them
+    const std::string joined(both.begin(), both.end());
+    for (const char* name : {"p_01-combined-02.hpt", "p_01-merged-02.hpt", ".p_01.hpt",
+                             ".hidden-pass.hpt", "x-combined-99.hpt"})
+        test::WriteFile(dir.File(name), joined);
+    // Names like them that the joins never write are segments.
+    for (const char* name : {"p_01-combined-2.hpt", "p_01-combined-02.HPT", "combined-02.hpt"})
+        test::WriteFile(dir.File(name), joined);
+
+    const FolderPasses result = FolderPassesOf(dir.Path());
+    std::vector<std::string> listed;
+    for (const Pass& pass : result.passes)
+        for (const std::string& name : Names(pass.segments))
+            listed.push_back(name);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"combined-02.hpt", "p_01-combined-02.HPT",
+                                                "p_01-combined-2.hpt", "p_01.hpt", "p_02.hpt"}));
+}
+
+// A year given is that of the folder's earliest frame: a pass across New Year stays one.
+TEST(PassesOfAFolderTest, GivenYearAcrossNewYear) {
+    test::TempDir dir;
+    const UtcMillis beforeMidnight = FrameTime(2026, 365, 86'400'000 - 3'000);
+    test::WriteSegment(dir.File("a.hpt"), Spec(Frames, beforeMidnight));
+    test::WriteSegment(dir.File("b.hpt"), Spec(Frames, After(beforeMidnight, Frames)));
+    test::WriteSegment(dir.File("c.hpt"), Spec(Frames, After(beforeMidnight, 2 * Frames)));
+    for (const int year : {2026, 2019}) {
+        SCOPED_TRACE(year);
+        const FolderPasses result = FolderPassesOf(dir.Path(), {.year = year, .stop = {}});
+        ASSERT_EQ(result.passes.size(), 1u);
+        const Pass& pass = result.passes[0];
+        EXPECT_EQ(Names(pass.segments), (std::vector<std::string>{"a.hpt", "b.hpt", "c.hpt"}));
+        EXPECT_EQ(pass.problems, 0);
+        EXPECT_EQ(SplitTime(pass.start).year, year);
+        EXPECT_EQ(SplitTime(pass.end).year, year + 1);
+    }
 }
 
 TEST_F(PassesTest, UnreadableFileAndUnreadableFolder) {

@@ -6,6 +6,7 @@
 #include "tests/frames/FramesFixture.h"
 #include "tests/support/TestFiles.h"
 
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stop_token>
@@ -370,6 +371,24 @@ TEST(SegmentReportTest, FromAFileAsFromBytes) {
     EXPECT_EQ(fromFile.badRecords, fromBytes.badRecords);
     ASSERT_EQ(fromFile.gaps.size(), 1u);
     EXPECT_NEAR(fromFile.gaps[0].seconds, 5.0, 0.002);
+}
+
+// An open file is read from its start whatever its position, as often as asked: its
+// inspection, again with another year, and the copy all read the same open file.
+TEST(SegmentReportTest, AnOpenFileFromItsStartEachTime) {
+    test::TempDir dir;
+    const std::string path = dir.File("a.hpt");
+    test::WriteSegment(path, Spec(40));
+    FileHandle file = FileHandle::Open(path, O_RDONLY);
+    std::vector<char> skipped(5000);
+    ASSERT_EQ(file.Read(skipped.data(), skipped.size()), skipped.size());
+    const SegmentReport first = InspectSegment(file, Start, "named");
+    const SegmentReport again = InspectSegment(file, Start, "named", {.year = 2030, .stop = {}});
+    EXPECT_EQ(first.path, "named");
+    EXPECT_EQ(first.records, 40);
+    EXPECT_EQ(first.firstTime, Start);
+    EXPECT_EQ(again.records, 40);
+    EXPECT_EQ(FormatUtc(*again.firstTime), "2030-12-11 14:02:11");
 }
 
 TEST(SegmentReportTest, LongerThanOneRead) {

@@ -14,9 +14,6 @@ namespace tavrel::inspector {
 
 namespace {
 
-// "2026-12-11" at the front of a formatted time.
-constexpr std::size_t DateLength = 10;
-
 std::string Segments(int count) {
     return std::to_string(count) + (count == 1 ? " segment" : " segments");
 }
@@ -69,12 +66,9 @@ RangeSummary SummarizeRange(const std::vector<bool>& selected,
     if (spacecraft)
         summary.line += ", " + frames::SpacecraftName(*spacecraft);
     if (start && end) {
-        const std::string first = frames::FormatUtc(*start);
-        std::string last = frames::FormatUtc(*end);
         // The date once when the run does not cross midnight.
-        if (first.size() > DateLength && last.compare(0, DateLength, first, 0, DateLength) == 0)
-            last.erase(0, DateLength + 1);
-        summary.line += ", " + first + " - " + last + " UTC";
+        summary.line +=
+            ", " + frames::FormatUtc(*start) + " - " + frames::FormatEndUtc(*start, *end) + " UTC";
     }
     const frames::Continuity continuity = frames::CheckContinuity(reports);
     summary.problems = frames::DescribeProblems(reports, continuity);
