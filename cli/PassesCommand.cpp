@@ -5,6 +5,7 @@
 #include "cli/JoinSegments.h"
 #include "cli/Json.h"
 #include "cli/StandardOutput.h"
+#include "cli/WorstStatus.h"
 #include "frames/Passes.h"
 #include "frames/ProblemText.h"
 #include "frames/Record.h"
@@ -16,23 +17,6 @@
 namespace tavrel::cli {
 
 namespace {
-
-// The status that tells a script most: an I/O error, then a refused output, then problems.
-int Worse(int a, int b) {
-    const auto rank = [](int status) {
-        switch (status) {
-        case ExitInOut:
-            return 3;
-        case ExitOutputExists:
-            return 2;
-        case ExitProblems:
-            return 1;
-        default:
-            return 0;
-        }
-    };
-    return rank(b) > rank(a) ? b : a;
-}
 
 std::string Plural(std::size_t count, const std::string& one, const std::string& many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);

@@ -17,9 +17,8 @@ std::string FindThumbnail(const std::string& segmentPath) {
     const std::string exact = ThumbnailPath(segmentPath);
     if (FileExists(exact))
         return exact;
-    const auto slash = exact.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : exact.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? exact : exact.substr(slash + 1);
+    const std::string folder = FolderPart(exact).empty() ? "." : FolderPart(exact);
+    const std::string name = BareName(exact);
     std::vector<FolderEntry> entries;
     try {
         entries = ReadFolder(folder);
