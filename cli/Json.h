@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Inspection.h"
+#include "cli/PassJob.h"
 #include "frames/Passes.h"
 
 #include <nlohmann/json.hpp>
@@ -12,13 +13,6 @@ namespace tavrel::cli {
 
 // {"segments": [...], "continuity": [...], "time_order": [...], "problems": N}
 nlohmann::json InspectionJson(const Inspection& inspection);
-
-// What `passes --join` did with a pass.
-struct PassOutcome {
-    std::string outcome;                 // "joined", "problems", "output exists", ...
-    std::optional<std::string> combined; // the file written
-    std::optional<std::string> error;    // why not, as standard error says it
-};
 
 // One pass: spacecraft, start, end, segments (paths in time order), problems; and what
 // became of it when joining was asked for.

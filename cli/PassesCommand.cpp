@@ -2,8 +2,8 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
-#include "cli/JoinSegments.h"
 #include "cli/Json.h"
+#include "cli/PassJob.h"
 #include "cli/StandardOutput.h"
 #include "cli/WorstStatus.h"
 #include "frames/Passes.h"
@@ -32,60 +32,6 @@ std::string PassLine(std::size_t number, const frames::Pass& pass) {
                 : Plural(static_cast<std::size_t>(pass.problems), "problem", "problems"));
 }
 
-std::string OutcomeOf(int status) {
-    switch (status) {
-    case ExitProblems:
-        return "problems";
-    case ExitOutputExists:
-        return "output exists";
-    default:
-        return "I/O error";
-    }
-}
-
-// Joins one pass as `join` would, its files inspected again through the descriptors that
-// are copied. Sets `status` for a pass not joined.
-PassOutcome JoinPass(const frames::Pass& pass, const PassesOptions& options,
-                     const InterruptGuard& guard, int& status) {
-    if (pass.segments.size() < 2)
-        return {"one segment", std::nullopt, std::nullopt};
-    if (pass.problems > 0)
-        return {"problems", std::nullopt, std::nullopt};
-    if (pass.segments.size() > static_cast<std::size_t>(MaxSegments)) {
-        const std::string why = "a join takes at most " + std::to_string(MaxSegments) +
-                                " segments, not " + std::to_string(pass.segments.size());
-        std::fprintf(stderr, "tavrel-join: %s\n", why.c_str());
-        status = Worse(status, ExitProblems);
-        return {"too many segments", std::nullopt, why};
-    }
-    JoinJob job;
-    for (const auto& segment : pass.segments)
-        job.segments.push_back(segment.path);
-    job.outputDir = options.outputDir;
-    job.force = options.force;
-    // The year the folder's inspection found for the pass's earliest frame.
-    if (options.year)
-        job.year = frames::SplitTime(pass.start).year;
-    try {
-        return {"joined", JoinSegments(job, guard), std::nullopt};
-    } catch (const CommandError& error) {
-        std::fprintf(stderr, "tavrel-join: %s\n", error.what());
-        status = Worse(status, error.Status());
-        return {OutcomeOf(error.Status()), std::nullopt, error.what()};
-    }
-}
-
-std::string OutcomeText(const PassOutcome& outcome) {
-    if (outcome.combined)
-        return "  joined: " + *outcome.combined + '\n';
-    if (outcome.outcome == "one segment")
-        return {};
-    if (outcome.error)
-        return "  not joined: " + *outcome.error + '\n';
-    return outcome.outcome == "problems" ? "  not joined for its problems\n"
-                                         : "  not joined: " + outcome.outcome + '\n';
-}
-
 } // namespace
 
 int RunPasses(const PassesOptions& options) {
@@ -101,6 +47,10 @@ int RunPasses(const PassesOptions& options) {
     if (options.join)
         guard.emplace();
     std::optional<Interrupted> interrupted;
+    const PassJobOptions jobOptions{.outputDir = options.outputDir,
+                                    .force = options.force,
+                                    .year = options.year,
+                                    .merge = false};
 
     int status = ExitDone;
     nlohmann::json passes = nlohmann::json::array();
@@ -124,7 +74,7 @@ int RunPasses(const PassesOptions& options) {
                 outcome = PassOutcome{"interrupted", std::nullopt, std::nullopt};
             } else {
                 try {
-                    outcome = JoinPass(pass, options, *guard, status);
+                    outcome = HandlePass(pass, jobOptions, *guard, status);
                 } catch (const Interrupted& signal) {
                     interrupted.emplace(signal);
                     outcome = PassOutcome{"interrupted", std::nullopt, std::nullopt};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "frames/Passes.h"
+
+#include <optional>
+#include <string>
+
+namespace tavrel::cli {
+
+class InterruptGuard;
+
+// What became of a pass of a folder that was to be joined or merged.
+struct PassOutcome {
+    std::string outcome;                 // "joined", "merged", "problems", "output exists", ...
+    std::optional<std::string> combined; // the file written
+    std::optional<std::string> error;    // why not, as standard error says it
+};
+
+struct PassJobOptions {
+    std::string outputDir = ".";
+    bool force = false;
+    // The year given for the folder's earliest frame. The pass is then written with the
+    // year its inspection found for the pass's own earliest frame.
+    std::optional<int> year;
+    // Merged by time instead of joined.
+    bool merge = false;
+};
+
+// Joins or merges one pass as `join` or `merge` would, its files inspected again through
+// the descriptors that are copied. A pass it leaves alone or cannot write sets `status`
+// (its error is also said on standard error) and is named in the outcome. A signal the
+// guard saw before the file was complete is thrown as Interrupted.
+PassOutcome HandlePass(const frames::Pass& pass, const PassJobOptions& options,
+                       const InterruptGuard& guard, int& status);
+
+// The lines `passes` prints under the pass for its outcome; empty for a pass left alone
+// that needs no word.
+std::string OutcomeText(const PassOutcome& outcome);
+
+} // namespace tavrel::cli
