@@ -91,4 +91,35 @@ std::vector<std::string> DescribeProblems(std::span<const SegmentReport> reports
     return lines;
 }
 
+std::vector<std::string> DescribeMergeProblems(const MergePlan& plan,
+                                               std::span<const std::string> paths) {
+    std::vector<std::string> lines;
+    const std::string spacecraft =
+        plan.spacecraft ? SpacecraftName(*plan.spacecraft) : std::string("the pass");
+    for (const MergeProblem& problem : plan.problems) {
+        if (problem.kind == MergeProblemKind::NoFrameInSync) {
+            lines.push_back(paths.size() == 1 ? "the segment holds no frame in sync"
+                                              : "no segment holds a frame in sync");
+            continue;
+        }
+        const std::string name = problem.input < paths.size()
+                                     ? BareName(paths[problem.input])
+                                     : "segment " + std::to_string(problem.input + 1);
+        const MergeInputCount& count = plan.inputs.at(problem.input);
+        if (count.otherSpacecraft > 0)
+            lines.push_back(name + " holds no frame of " + spacecraft + ": " +
+                            std::to_string(count.otherSpacecraft) +
+                            (count.otherSpacecraft == 1 ? " frame" : " frames") +
+                            " of another spacecraft");
+        else if (count.records == 0)
+            lines.push_back(name + " holds no whole record");
+        else if (count.outOfSync == count.records)
+            lines.push_back(name + " holds no frame in sync");
+        else
+            lines.push_back(name + " holds no frame of " + spacecraft +
+                            " that could be placed in time");
+    }
+    return lines;
+}
+
 } // namespace tavrel::frames

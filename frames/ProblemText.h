@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frames/Continuity.h"
+#include "frames/MergePlan.h"
 
 #include <span>
 #include <string>
@@ -15,5 +16,12 @@ namespace tavrel::frames {
 // files' bare names ("segment N" for a report without a path); seconds have one decimal.
 std::vector<std::string> DescribeProblems(std::span<const SegmentReport> reports,
                                           const Continuity& continuity);
+
+// Each problem of a merge in words, the inputs by the bare names of `paths`: "no segment
+// holds a frame in sync", "b.hpt holds no frame of NOAA-19: 30 frames of another
+// spacecraft", "b.hpt holds no frame in sync", "b.hpt holds no frame of NOAA-19 that could
+// be placed in time".
+std::vector<std::string> DescribeMergeProblems(const MergePlan& plan,
+                                               std::span<const std::string> paths);
 
 } // namespace tavrel::frames
