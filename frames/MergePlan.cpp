@@ -120,7 +120,7 @@ MergePlan MergePlanner::Finish() {
                 {plan.records - 1,
                  static_cast<double>(frame.time - last->time - FrameStep) / 6000.0});
         AddToRuns(plan.runs, frame);
-        plan.slots.push_back(frame.slot);
+        plan.recordSlots.push_back(frame.slot);
         ++plan.records;
         last = &frame;
     }

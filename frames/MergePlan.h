@@ -53,8 +53,9 @@ struct MergeProblem {
 // Which records of which inputs make the merged pass, in output order. A slot is a place on
 // the pass's 1/6 s grid, counted from the earliest placed frame of the merged spacecraft.
 struct MergePlan {
-    std::vector<MergeRun> runs;      // the first holds the earliest kept frame
-    std::vector<std::int64_t> slots; // the slot of each output record, rising
+    std::vector<MergeRun> runs; // the first holds the earliest kept frame
+    // The slot of each output record, rising (not `slots`, a word Qt takes for itself).
+    std::vector<std::int64_t> recordSlots;
     std::vector<MergeInputCount> inputs;
     // Each input's first frame placed by its own time code, of any spacecraft, as the year
     // given for the input dates it: what tells which input starts after New Year.
