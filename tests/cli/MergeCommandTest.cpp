@@ -313,7 +313,7 @@ TEST_F(MergeCommand, ReportsEachInputAndTheFileInText) {
               "tavrel-join: not merged: 1 problem; --ignore-problems merges anyway\n");
 }
 
-TEST_F(MergeCommand, JsonHasTheKeysOfTheIssueAndTheTimesOfTheKeptFrames) {
+TEST_F(MergeCommand, JsonHasItsKeysAndTheTimesOfTheKeptFrames) {
     const auto inputs = Write({{"pass \xe4.hpt", Frames(30, 60)}, {"b.hpt", Frames(0, 60)}});
     const ToolResult result = Merge({"--json"}, inputs);
     EXPECT_EQ(result.status, 0) << result.err;
