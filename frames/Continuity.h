@@ -32,6 +32,8 @@ struct Continuity {
 
 // Verdicts between neighbours in the order given, as a join would take them.
 Continuity CheckContinuity(std::span<const SegmentReport> reports);
+// The same of reports kept elsewhere, without copying them.
+Continuity CheckContinuity(std::span<const SegmentReport* const> reports);
 
 // Trailing bytes, segments without a frame in sync, gaps inside segments, time going back
 // inside segments, and every link that is not continuous.
