@@ -1,7 +1,9 @@
 // The segment inspector against the inspection core alone on the same files: the table
 // of a folder of twenty 1080-record segments filled as the main window enters the folder;
 // one quick-look shown after a click on a segment (drawn ahead while the user looked at the
-// table), and one drawn when asked for (another channel chosen).
+// table), and one drawn when asked for (another channel chosen). Under stress: the longest
+// time the window's event loop is kept from running while a folder of 20,000 segments is
+// listed and read, and the peak memory of a click on a 20 GB file.
 #include "bench/SegmentFolder.h"
 #include "bench/window/Paired.h"
 #include "frames/FrameTime.h"
@@ -20,11 +22,18 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdint>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace tavrel::bench {
@@ -69,8 +78,8 @@ InspectorFolders& Folders() {
 }
 
 // Runs the event loop until `done`, sleeping while no event comes.
-void RunUntil(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(60'000);
+void RunUntil(const std::function<bool()>& done, int patienceMs = 60'000) {
+    const QDeadlineTimer deadline(patienceMs);
     while (!done()) {
         if (deadline.hasExpired())
             throw std::runtime_error("the inspector did not finish");
@@ -105,11 +114,11 @@ public:
 
     // The inspector open, its table read, the pictures ahead drawn and its window drawn,
     // as before the user acts.
-    void OpenRead() {
+    void OpenRead(int patienceMs = 60'000) {
         Fresh();
         Form.Dir001->SetDirectory(folder_);
         Form.Inspectsegments1Click();
-        RunUntil([this] { return TableFull(); });
+        RunUntil([this] { return TableFull(); }, patienceMs);
         // Pictures drawn ahead are kept without a word to the window.
         while (Form.Inspector()->Queue().DrawingAhead())
             QThread::msleep(1);
@@ -125,10 +134,10 @@ public:
     }
 
     // A click on the first segment, until its quick-look is drawn.
-    void ShowQuickLook() {
+    void ShowQuickLook(int patienceMs = 60'000) {
         Form.File001->setCurrentIndex(Form.File001->model()->index(0, 0));
         QLabel* look = Form.Inspector()->QuickLook;
-        RunUntil([look] { return !look->pixmap().isNull(); });
+        RunUntil([look] { return !look->pixmap().isNull(); }, patienceMs);
         look->repaint();
     }
 
@@ -180,9 +189,104 @@ void BM_InspectorQuickLookAskedPaired(benchmark::State& state) {
                .Run = [&] { window.ShowChannel(2); }});
 }
 
+// The longest time between two turns of the event loop, watched by a timer that fires on
+// every turn.
+class StallWatch final {
+public:
+    StallWatch() {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        last_ = Clock::now();
+        timer_.start();
+    }
+    double LongestSeconds() const { return std::chrono::duration<double>(longest_).count(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    QTimer timer_;
+    Clock::time_point last_;
+    Clock::duration longest_{};
+};
+
+// The main window enters a folder of 20,000 segments with the inspector open, from the
+// event loop as a double-click would: the time shown is the longest the loop was kept from
+// running until every row had its report.
+void BM_InspectorListingStall(benchmark::State& state) {
+    const std::string listed = ListingFolder().Path();
+    InspectedFolder window(Folders().Empty.Path());
+    double filled = 0;
+    for (auto _ : state) {
+        window.OpenRead();
+        const auto start = std::chrono::steady_clock::now();
+        bool entered = false;
+        StallWatch watch;
+        QTimer::singleShot(0, [&] {
+            window.Form.Dir001->SetDirectory(listed);
+            entered = true;
+        });
+        RunUntil([&] { return entered && window.TableFull(); }, 600'000);
+        state.SetIterationTime(watch.LongestSeconds());
+        filled +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+    }
+    state.counters["rows"] = static_cast<double>(window.Form.Inspector()->Table().rowCount());
+    state.counters["filled_ms"] = filled / static_cast<double>(state.iterations());
+}
+
+// A kibibyte figure of /proc/self/status, such as "VmHWM:".
+long StatusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    long value = -1;
+    while (status >> name) {
+        if (name == field) {
+            status >> value;
+            break;
+        }
+        status.ignore(4096, '\n');
+    }
+    return value;
+}
+
+// A click on a 20 GB segment (a sparse file: zeros, no frame in sync) with its report read:
+// how far the peak resident size rises above the level before the click until its
+// quick-look is shown.
+void BM_InspectorHugeClickMemory(benchmark::State& state) {
+    constexpr std::int64_t HugeBytes = std::int64_t{20} << 30;
+    SegmentFolder folder;
+    const std::string huge = folder.File("huge.hpt");
+    {
+        const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::ftruncate(fd, HugeBytes) != 0)
+            throw std::runtime_error("cannot make a sparse file of 20 GB in " + folder.Path());
+        ::close(fd);
+    }
+    InspectedFolder window(folder.Path());
+    long growth = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.OpenRead(600'000);
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+        const long before = StatusKiB("VmHWM:");
+        state.ResumeTiming();
+        window.ShowQuickLook(600'000);
+        growth = std::max(growth, StatusKiB("VmHWM:") - before);
+    }
+    state.counters["peak_rss_growth_MiB"] = static_cast<double>(growth) / 1024.0;
+    state.counters["lines"] =
+        static_cast<double>(window.Form.Inspector()->QuickLook->pixmap().height());
+}
+
 BENCHMARK(BM_InspectorTablePaired)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InspectorQuickLookPaired)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InspectorQuickLookAskedPaired)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InspectorListingStall)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InspectorHugeClickMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tavrel::bench

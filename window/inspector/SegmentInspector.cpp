@@ -1,10 +1,13 @@
 #include "window/inspector/SegmentInspector.h"
 
+#include "window/AccessibleNames.h"
 #include "window/inspector/PicturesAhead.h"
+#include "window/inspector/Placement.h"
 #include "window/MainForm.h"
 
 #include "join/JoinPlan.h"
 #include "toolkit/CenterOnScreen.h"
+#include "toolkit/DirectoryListBox.h"
 #include "toolkit/FileListBox.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/Guard.h"
@@ -21,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -36,11 +40,13 @@ QString Decoded(const std::string& text) {
     return QFile::decodeName(QByteArray::fromStdString(text));
 }
 
-QLabel* MakeLine(QWidget* parent, const QString& accessibleName) {
+// A line of text that a screen reader reads as it stands, or as `emptyName` while empty.
+QLabel* MakeLine(QWidget* parent, const char* emptyName, const QString& description) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setAccessibleName(accessibleName);
+    SetStatusLabelName(*label, emptyName);
+    label->setAccessibleDescription(description);
     return label;
 }
 
@@ -55,12 +61,29 @@ void SetTextColor(QWidget* widget, const QColor& color) {
 
 const QColor ProblemColor(192, 0, 0);
 
+// "8th", "22nd", "32nd", "12th".
+QString Ordinal(int number) {
+    const int tens = number % 100;
+    const int units = number % 10;
+    const char* suffix = "th";
+    if (tens < 11 || tens > 13)
+        suffix = units == 1 ? "st" : units == 2 ? "nd" : units == 3 ? "rd" : "th";
+    return QString::number(number) + QLatin1String(suffix);
+}
+
+// Problem lines shown at once; more scroll.
+constexpr int ProblemLinesShown = 4;
+// The smallest inspector still of use: the quick-look's width, a few rows and lines.
+constexpr QSize LeastSize(480, 360);
+
 } // namespace
 
-TSegmentInspector::TSegmentInspector(TMainForm& mainForm) : QDialog(&mainForm), form_(mainForm) {
+TSegmentInspector::TSegmentInspector(TMainForm& mainForm)
+    : QDialog(&mainForm, Qt::Window), form_(mainForm) {
     setWindowTitle(QStringLiteral("Segment inspector"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinMaxButtonsHint);
+    // A window of its own, not a dialog of the main window: a window manager keeps a
+    // dialog above its main window, over the lists it follows.
+    setWindowFlags(Qt::Window);
     setAttribute(Qt::WA_QuitOnClose, false);
     setModal(false);
     setSizeGripEnabled(true);
@@ -68,13 +91,15 @@ TSegmentInspector::TSegmentInspector(TMainForm& mainForm) : QDialog(&mainForm), 
     setAccessibleName(QStringLiteral("Segment inspector"));
     CreateComponents();
 
-    queue_.OnReport = [this](const inspector::SegmentResult& result) {
-        Guarded([&] { ShowReport(result); });
-    };
-    queue_.OnPicture = [this](const inspector::PictureResult& result) {
-        Guarded([&] { ShowPicture(result); });
-    };
-    queue_.OnIdle = [this] { Guarded([this] { ShowBusy(); }); };
+    connect(&queue_, &inspector::InspectionQueue::ReportsRead, this,
+            [this](const std::vector<inspector::SegmentResult>& results) {
+                Guarded([&] { ShowReports(results); });
+            });
+    connect(
+        &queue_, &inspector::InspectionQueue::PictureDrawn, this,
+        [this](const inspector::PictureResult& result) { Guarded([&] { ShowPicture(result); }); });
+    connect(&queue_, &inspector::InspectionQueue::Idle, this,
+            [this] { Guarded([this] { ShowBusy(); }); });
     resize(900, 700);
 }
 
@@ -88,7 +113,7 @@ TSegmentInspector::~TSegmentInspector() {
 void TSegmentInspector::CreateComponents() {
     auto* layout = new QVBoxLayout(this);
 
-    FolderLine = MakeLine(this, QStringLiteral("Folder"));
+    FolderLine = MakeLine(this, "Folder", QStringLiteral("The folder whose segments are shown"));
     layout->addWidget(FolderLine);
 
     sorted_ = new QSortFilterProxyModel(this);
@@ -105,13 +130,20 @@ void TSegmentInspector::CreateComponents() {
     Segments->verticalHeader()->setDefaultSectionSize(18);
     Segments->horizontalHeader()->setStretchLastSection(true);
     Segments->setAccessibleName(QStringLiteral("Segments of the folder"));
+    Segments->setAccessibleDescription(
+        QStringLiteral("What each segment holds; the rows selected in the main window are marked"));
     const int widths[] = {58, 200, 56, 84, 72, 128, 128, 72};
     for (int column = 0; column < static_cast<int>(std::size(widths)); ++column)
         Segments->setColumnWidth(column, widths[column]);
+    // A join range and one more row stay in sight, however long the list of problems.
+    Segments->setMinimumHeight(Segments->horizontalHeader()->sizeHint().height() +
+                               RowsKept * Segments->verticalHeader()->defaultSectionSize() +
+                               Segments->horizontalScrollBar()->sizeHint().height() +
+                               2 * Segments->frameWidth());
     layout->addWidget(Segments, 3);
 
     auto* readingRow = new QHBoxLayout;
-    ReadingLine = MakeLine(this, QStringLiteral("Reading"));
+    ReadingLine = MakeLine(this, "Segments", QStringLiteral("How many segments have been read"));
     ReadingLine->setWordWrap(false);
     // Its text changes with every report: the window is not laid out again for it.
     ReadingLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -129,15 +161,26 @@ void TSegmentInspector::CreateComponents() {
     readingRow->addWidget(Busy);
     layout->addLayout(readingRow);
 
-    RangeLine = MakeLine(this, QStringLiteral("Join range"));
+    RangeLine = MakeLine(this, "Join range", QStringLiteral("The segments Join would take now"));
     QFont bold = RangeLine->font();
     bold.setBold(true);
     RangeLine->setFont(bold);
     layout->addWidget(RangeLine);
-    RangeProblems = MakeLine(this, QStringLiteral("Problems of the join range"));
+    RangeProblems = MakeLine(this, "No problems in the join range",
+                             QStringLiteral("Problems of the join range"));
     SetTextColor(RangeProblems, ProblemColor);
-    RangeProblems->hide();
-    layout->addWidget(RangeProblems);
+    RangeProblems->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A few lines at most, the rest scrolled to: each line would take a row of the table.
+    RangeProblemsArea = new QScrollArea(this);
+    RangeProblemsArea->setWidget(RangeProblems);
+    RangeProblemsArea->setWidgetResizable(true);
+    RangeProblemsArea->setFrameShape(QFrame::NoFrame);
+    RangeProblemsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RangeProblemsArea->setMaximumHeight(
+        ProblemLinesShown * RangeProblems->fontMetrics().lineSpacing() + 4);
+    RangeProblemsArea->setAccessibleName(QStringLiteral("Problems of the join range"));
+    RangeProblemsArea->hide();
+    layout->addWidget(RangeProblemsArea);
 
     auto* pictureRow = new QHBoxLayout;
     auto* channelLabel = new QLabel(QStringLiteral("&Channel:"), this);
@@ -149,7 +192,8 @@ void TSegmentInspector::CreateComponents() {
     channelLabel->setBuddy(Channel);
     pictureRow->addWidget(channelLabel);
     pictureRow->addWidget(Channel);
-    QuickLookLine = MakeLine(this, QStringLiteral("Quick-look segment"));
+    QuickLookLine =
+        MakeLine(this, "Quick-look", QStringLiteral("The segment the quick-look shows"));
     QuickLookLine->setWordWrap(false);
     QuickLookLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pictureRow->addWidget(QuickLookLine, 1);
@@ -157,7 +201,10 @@ void TSegmentInspector::CreateComponents() {
 
     QuickLook = new QLabel;
     QuickLook->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QuickLook->setAccessibleName(QStringLiteral("Quick-look"));
+    QuickLook->setAccessibleName(QStringLiteral("No quick-look"));
+    QuickLook->setAccessibleDescription(
+        QStringLiteral("The current segment at a quarter of its resolution; lines out of sync or "
+                       "with a bad time code are marked red at the left edge"));
     QuickLookArea = new QScrollArea(this);
     QuickLookArea->setWidget(QuickLook); // the area owns the picture
     QuickLookArea->setWidgetResizable(false);
@@ -170,6 +217,7 @@ void TSegmentInspector::CreateComponents() {
     CloseButton = new QPushButton(QStringLiteral("&Close"), this);
     CloseButton->setAutoDefault(false);
     CloseButton->setAccessibleName(QStringLiteral("Close"));
+    CloseButton->setAccessibleDescription(QStringLiteral("Close the segment inspector"));
     buttons->addWidget(CloseButton);
     layout->addLayout(buttons);
 
@@ -184,20 +232,38 @@ int TSegmentInspector::ChannelNumber() const {
     return Channel->currentIndex() + 1;
 }
 
+void TSegmentInspector::setVisible(bool visible) {
+    // Before the window is mapped, so the window manager takes the place as it is given.
+    if (visible && !placed_ && !isVisible()) {
+        placed_ = true;
+        Guarded([this] { Place(); });
+    }
+    QDialog::setVisible(visible);
+}
+
+void TSegmentInspector::Place() {
+    // A Wayland compositor places windows itself: a move there does nothing.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    const QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    // Not framed yet: the window manager will draw the frame it drew around the main window.
+    const QMargins frame = KnownFrame(form_);
+    const auto onScreen = [](const QWidget* widget) {
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    };
+    const QRect placed = inspector::PlaceBeside(
+        {.room = screen->availableGeometry(),
+         .main = form_.frameGeometry(),
+         .lists = {onScreen(form_.File001), onScreen(form_.Dir001)},
+         .wanted = size().grownBy(frame),
+         .least = LeastSize.grownBy(frame).boundedTo(size().grownBy(frame))});
+    setGeometry(placed.marginsRemoved(frame));
+}
+
 void TSegmentInspector::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!placed_) {
-        placed_ = true;
-        // Beside the main window when the screen has room for it, else in the middle.
-        const QRect main = form_.frameGeometry();
-        const QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
-        const QRect room = screen ? screen->availableGeometry() : QRect();
-        const QRect beside(main.topRight() + QPoint(8, 0), frameGeometry().size());
-        if (room.contains(beside))
-            move(beside.topLeft());
-        else
-            CenterOnScreen(*this);
-    }
     if (watching_.empty()) {
         queue_.KeepAlive(true);
         Follow();
@@ -289,8 +355,11 @@ void TSegmentInspector::SelectionChanged() {
         const JoinPlan range = SelectionRange(selected);
         for (int i = range.FirstPosition; i <= range.LastPosition; ++i)
             first.push_back(table_.Rows()[static_cast<std::size_t>(i)].path);
+        ScrollToRange(range.FirstPosition, range.LastPosition);
     } catch (const std::out_of_range&) {
         // Nothing selected: no range.
+        if (current >= 0 && current < table_.rowCount())
+            ScrollToRange(current, current);
     }
     // The picture first: the reader takes it before the checks of the range.
     AskPicture();
@@ -299,6 +368,13 @@ void TSegmentInspector::SelectionChanged() {
     DrawAhead();
     ShowRange();
     ShowBusy();
+}
+
+void TSegmentInspector::ScrollToRange(int first, int last) {
+    // The last row, then the first: the run stays in sight as a whole where it fits.
+    for (const int row : {last, first})
+        Segments->scrollTo(sorted_->mapFromSource(table_.index(row, 0)),
+                           QAbstractItemView::EnsureVisible);
 }
 
 void TSegmentInspector::WatchJoinOutput(const std::vector<bool>& selected) {
@@ -375,7 +451,8 @@ void TSegmentInspector::ShowPicture(const inspector::PictureResult& result) {
     const QString name =
         row >= 0 ? Decoded(table_.Rows()[static_cast<std::size_t>(row)].name) : QString();
     const QString caption = name + QStringLiteral(", channel ") + QString::number(result.channel);
-    if (result.image.isNull()) {
+    const QImage& image = result.picture.image;
+    if (image.isNull()) {
         ClearPicture();
         SetTextColor(QuickLookLine, ProblemColor);
         QuickLookLine->setText(
@@ -384,16 +461,21 @@ void TSegmentInspector::ShowPicture(const inspector::PictureResult& result) {
         return;
     }
     // The same picture again (the file was checked and had not changed) is not drawn again.
-    if (result.image.cacheKey() != shownImage_) {
-        shownImage_ = result.image.cacheKey();
-        QuickLook->setPixmap(QPixmap::fromImage(result.image));
-        QuickLook->resize(result.image.size());
+    if (image.cacheKey() != shownImage_) {
+        shownImage_ = image.cacheKey();
+        QuickLook->setPixmap(QPixmap::fromImage(image));
+        QuickLook->resize(image.size());
+        QuickLook->setAccessibleName(QStringLiteral("Quick-look of ") + caption);
     }
     SetTextColor(QuickLookLine, palette().color(QPalette::WindowText));
-    QString lines = caption + QStringLiteral(", ") + QString::number(result.image.height()) +
-                    QStringLiteral(" lines");
-    if (result.markedLines > 0)
-        lines += QStringLiteral(", ") + QString::number(result.markedLines) +
+    QString lines =
+        caption + QStringLiteral(", ") + QString::number(image.height()) + QStringLiteral(" lines");
+    // A file longer than a pass is thinned: say how much.
+    if (result.picture.recordsPerLine > 4)
+        lines += QStringLiteral(" (every ") + Ordinal(result.picture.recordsPerLine) +
+                 QStringLiteral(" record)");
+    if (result.picture.markedLines > 0)
+        lines += QStringLiteral(", ") + QString::number(result.picture.markedLines) +
                  QStringLiteral(" marked in red (out of sync or bad time code)");
     QuickLookLine->setText(lines);
 }
@@ -404,13 +486,11 @@ void TSegmentInspector::ClearPicture() {
     shownImage_ = 0;
     QuickLook->clear();
     QuickLook->resize(0, 0);
+    QuickLook->setAccessibleName(QStringLiteral("No quick-look"));
 }
 
-void TSegmentInspector::ShowReport(const inspector::SegmentResult& result) {
-    if (result.skipped)
-        table_.SetReport(result.path, nullptr, "not read while Join writes it");
-    else
-        table_.SetReport(result.path, result.report, result.error);
+void TSegmentInspector::ShowReports(const std::vector<inspector::SegmentResult>& results) {
+    table_.SetReports(results);
     DrawAhead();
     ShowRange();
     ShowBusy();
@@ -424,21 +504,25 @@ void TSegmentInspector::ShowRange() {
     for (const auto& problem : summary.problems)
         problems.push_back(Decoded(problem));
     RangeProblems->setText(problems.join(QLatin1Char('\n')));
-    RangeProblems->setVisible(!problems.isEmpty());
+    RangeProblemsArea->setVisible(!problems.isEmpty());
 }
 
 void TSegmentInspector::ShowBusy() {
     // Busy while segments are read; a quick-look says "drawing..." on its own line.
     const int total = table_.rowCount();
-    const int unread = table_.Unread();
-    const bool working = queue_.Working() && isVisible() && unread > 0;
+    const int read = total - table_.Unread();
+    const bool working = queue_.Working() && isVisible() && read < total;
     Busy->setVisible(working);
-    if (working)
-        ReadingLine->setText(
-            QStringLiteral("Reading segments: %1 of %2 read").arg(total - unread).arg(total));
-    else
+    if (working) {
+        const QString count = QStringLiteral("%1 of %2 read").arg(read).arg(total);
+        Busy->setRange(0, total);
+        Busy->setValue(read);
+        Busy->setAccessibleDescription(count);
+        ReadingLine->setText(QStringLiteral("Reading segments: ") + count);
+    } else {
         ReadingLine->setText(total == 1 ? QStringLiteral("1 segment")
                                         : QStringLiteral("%1 segments").arg(total));
+    }
 }
 
 } // namespace tavrel
