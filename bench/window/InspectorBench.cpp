@@ -16,6 +16,7 @@
 #include "window/inspector/SegmentInspector.h"
 #include "window/MainForm.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -189,8 +190,8 @@ void BM_InspectorQuickLookAskedPaired(benchmark::State& state) {
                .Run = [&] { window.ShowChannel(2); }});
 }
 
-// The longest time between two turns of the event loop, watched by a timer that fires on
-// every turn.
+// The longest time between two turns of the event loop from its start, watched by a timer
+// that fires on every turn.
 class StallWatch final {
 public:
     StallWatch() {
@@ -200,10 +201,14 @@ public:
             longest_ = std::max(longest_, now - last_);
             last_ = now;
         });
-        last_ = Clock::now();
+        Start();
         timer_.start();
     }
-    double LongestSeconds() const { return std::chrono::duration<double>(longest_).count(); }
+    void Start() {
+        last_ = Clock::now();
+        longest_ = {};
+    }
+    double LongestMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -212,29 +217,55 @@ private:
     Clock::duration longest_{};
 };
 
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
 // The main window enters a folder of 20,000 segments with the inspector open, from the
-// event loop as a double-click would: the time shown is the longest the loop was kept from
-// running until every row had its report.
+// event loop as a double-click would, until every row has its report. The time shown is the
+// longest the inspector keeps the event loop from running: its part of the folder change's
+// turn (it takes the new listing in from the list's reset signal) or any later turn while
+// the rows are read and shown. The whole turn of the folder change, the main window's own
+// listing and location file included, is a counter.
 void BM_InspectorListingStall(benchmark::State& state) {
     const std::string listed = ListingFolder().Path();
     InspectedFolder window(Folders().Empty.Path());
+    const QAbstractItemModel* listing = window.Form.File001->model();
+    double longestTurn = 0;
+    double longestTakeIn = 0;
     double filled = 0;
     for (auto _ : state) {
+        // Around the inspector's own slot: connected before it and after it.
+        auto before = std::chrono::steady_clock::now();
+        double takeIn = 0;
+        const auto first = QObject::connect(listing, &QAbstractItemModel::modelReset,
+                                            [&] { before = std::chrono::steady_clock::now(); });
         window.OpenRead();
+        const auto last = QObject::connect(listing, &QAbstractItemModel::modelReset,
+                                           [&] { takeIn = MsSince(before); });
         const auto start = std::chrono::steady_clock::now();
         bool entered = false;
+        double turn = 0;
         StallWatch watch;
         QTimer::singleShot(0, [&] {
+            const auto change = std::chrono::steady_clock::now();
             window.Form.Dir001->SetDirectory(listed);
+            turn = MsSince(change);
             entered = true;
+            watch.Start();
         });
         RunUntil([&] { return entered && window.TableFull(); }, 600'000);
-        state.SetIterationTime(watch.LongestSeconds());
-        filled +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
+        QObject::disconnect(first);
+        QObject::disconnect(last);
+        state.SetIterationTime(std::max(takeIn, watch.LongestMs()) / 1000.0);
+        longestTurn = std::max(longestTurn, turn);
+        longestTakeIn = std::max(longestTakeIn, takeIn);
+        filled += MsSince(start);
     }
     state.counters["rows"] = static_cast<double>(window.Form.Inspector()->Table().rowCount());
+    state.counters["take_in_ms"] = longestTakeIn;
+    state.counters["folder_change_turn_ms"] = longestTurn;
     state.counters["filled_ms"] = filled / static_cast<double>(state.iterations());
 }
 

@@ -27,8 +27,9 @@ InspectionQueue::InspectionQueue(QObject* parent)
 
 InspectionQueue::~InspectionQueue() = default;
 
-void InspectionQueue::Queue(const std::vector<std::string>& paths, bool first) {
-    reader_.Ask([&](ReadingScheduler& scheduler) { scheduler.QueueReports(paths, first); });
+void InspectionQueue::Queue(std::vector<std::string> paths, bool first) {
+    reader_.Ask(
+        [&](ReadingScheduler& scheduler) { scheduler.QueueReports(std::move(paths), first); });
 }
 
 void InspectionQueue::RequestPicture(const std::string& path, int channel) {

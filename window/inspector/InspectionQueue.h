@@ -31,7 +31,7 @@ public:
     ReadingThread& Reader() { return reader_; }
 
     // The reports of `paths`; with `first`, ahead of the reports queued, in the order given.
-    void Queue(const std::vector<std::string>& paths, bool first);
+    void Queue(std::vector<std::string> paths, bool first);
     // The quick-look to show, ahead of every report; a newer request replaces it.
     void RequestPicture(const std::string& path, int channel);
     // Quick-looks to draw and keep when nothing else is asked, nearest first.

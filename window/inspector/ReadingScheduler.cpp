@@ -14,16 +14,16 @@ std::string Normal(const std::string& path) {
 
 } // namespace
 
-void ReadingScheduler::QueueReports(const std::vector<std::string>& paths, bool first) {
+void ReadingScheduler::QueueReports(std::vector<std::string> paths, bool first) {
     if (first) {
         for (auto path = paths.rbegin(); path != paths.rend(); ++path)
             PushReportFront(*path);
         return;
     }
-    for (const auto& path : paths) {
-        const auto [place, added] = places_.try_emplace(path, nextPlace_);
-        if (added)
-            reports_.emplace_back(path, nextPlace_++);
+    places_.reserve(places_.size() + paths.size());
+    for (auto& path : paths) {
+        if (places_.try_emplace(path, nextPlace_).second)
+            reports_.emplace_back(std::move(path), nextPlace_++);
     }
 }
 

@@ -41,7 +41,7 @@ class ReadingScheduler final {
 public:
     // Reports of `paths`. With `first`, they go ahead of the reports queued, in the order
     // given; otherwise a path already queued keeps its place.
-    void QueueReports(const std::vector<std::string>& paths, bool first);
+    void QueueReports(std::vector<std::string> paths, bool first);
     // The picture to show; replaces the one asked before. `shown`: a picture of the file is
     // on screen already and is only checked for changes, which can wait for the one being
     // drawn ahead; otherwise the asked picture takes the thread from it.

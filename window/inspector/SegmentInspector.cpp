@@ -71,6 +71,8 @@ QString Ordinal(int number) {
     return QString::number(number) + QLatin1String(suffix);
 }
 
+// Rows whose names set the width of the names' column, besides those in sight.
+constexpr int NamesMeasured = 100;
 // Problem lines shown at once; more scroll.
 constexpr int ProblemLinesShown = 4;
 // The smallest inspector still of use: the quick-look's width, a few rows and lines.
@@ -132,6 +134,9 @@ void TSegmentInspector::CreateComponents() {
     Segments->setAccessibleName(QStringLiteral("Segments of the folder"));
     Segments->setAccessibleDescription(
         QStringLiteral("What each segment holds; the rows selected in the main window are marked"));
+    // The names' column fits the names in sight and a sample of the rest: measuring every
+    // name of a large folder would hold up the window.
+    Segments->horizontalHeader()->setResizeContentsPrecision(NamesMeasured);
     const int widths[] = {58, 200, 56, 84, 72, 128, 128, 72};
     for (int column = 0; column < static_cast<int>(std::size(widths)); ++column)
         Segments->setColumnWidth(column, widths[column]);
@@ -332,7 +337,7 @@ void TSegmentInspector::ListingChanged() {
                 table_.SetKnown(static_cast<int>(i), std::move(known));
         paths.push_back(row.path);
     }
-    queue_.Queue(paths, false);
+    queue_.Queue(std::move(paths), false);
     selectionSeen_.reset();
     SelectionChanged();
 }
@@ -364,7 +369,7 @@ void TSegmentInspector::SelectionChanged() {
     // The picture first: the reader takes it before the checks of the range.
     AskPicture();
     if (!first.empty())
-        queue_.Queue(first, true);
+        queue_.Queue(std::move(first), true);
     DrawAhead();
     ShowRange();
     ShowBusy();
