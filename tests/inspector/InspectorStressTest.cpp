@@ -257,6 +257,8 @@ void InspectorStressTest::problemLinesLeaveTheTableItsRows() {
     }
     TSegmentInspector& inspector = w.Open();
     QVERIFY(w.WaitUntilRead());
+    inspector.resize(900, 560); // about what a 1024 x 768 screen leaves it
+    QCoreApplication::processEvents();
     const int rowsBefore = static_cast<int>(RowsInSight(inspector).size());
     QVERIFY(rowsBefore >= TSegmentInspector::RowsKept);
     w.Select({0, 1, 2, 3, 4, 5});
