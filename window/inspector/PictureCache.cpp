@@ -1,21 +1,13 @@
 #include "window/inspector/PictureCache.h"
 
-#include <algorithm>
-
 namespace tavrel::inspector {
 
 PictureCache::PictureCache(std::size_t capacity) : capacity_(capacity) {}
 
-std::list<PictureCache::Kept>::iterator PictureCache::Of(const std::string& path, int channel) {
-    return std::find_if(kept_.begin(), kept_.end(), [&](const Kept& kept) {
-        return kept.channel == channel && kept.path == path;
-    });
-}
-
 std::optional<Picture> PictureCache::Find(const std::string& path, const FileKey& key,
                                           int channel) {
     const std::lock_guard lock(mutex_);
-    const auto found = Of(path, channel);
+    const auto found = Of(kept_, path, channel);
     if (found == kept_.end() || found->key != key)
         return std::nullopt;
     kept_.splice(kept_.end(), kept_, found);
@@ -24,15 +16,13 @@ std::optional<Picture> PictureCache::Find(const std::string& path, const FileKey
 
 std::optional<Picture> PictureCache::Last(const std::string& path, int channel) const {
     const std::lock_guard lock(mutex_);
-    const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& kept) {
-        return kept.channel == channel && kept.path == path;
-    });
+    const auto found = Of(kept_, path, channel);
     return found == kept_.end() ? std::nullopt : std::optional<Picture>(found->picture);
 }
 
 void PictureCache::Keep(const std::string& path, const FileKey& key, int channel, Picture picture) {
     const std::lock_guard lock(mutex_);
-    if (const auto found = Of(path, channel); found != kept_.end())
+    if (const auto found = Of(kept_, path, channel); found != kept_.end())
         kept_.erase(found);
     kept_.push_back({path, key, channel, std::move(picture)});
     while (kept_.size() > capacity_)

@@ -40,7 +40,13 @@ private:
         Picture picture;
     };
 
-    std::list<Kept>::iterator Of(const std::string& path, int channel);
+    // The entry of `path` in `channel`, or the end.
+    template <class List> static auto Of(List& kept, const std::string& path, int channel) {
+        auto at = kept.begin();
+        while (at != kept.end() && (at->channel != channel || at->path != path))
+            ++at;
+        return at;
+    }
 
     const std::size_t capacity_;
     mutable std::mutex mutex_;

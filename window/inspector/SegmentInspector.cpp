@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tavrel {
@@ -324,19 +325,15 @@ void TSegmentInspector::ListingChanged() {
         queue_.Cancel();
         picturePath_.clear();
     }
-    table_.SetListing(folder, form_.File001->Items());
+    // What was read before shows at once; the files are checked for changes behind it.
+    table_.SetListing(folder, form_.File001->Items(),
+                      [this](const std::string& path) { return queue_.Known(path); });
     Segments->resizeColumnToContents(inspector::SegmentTable::Name);
     FolderLine->setText(QStringLiteral("Folder: ") + Decoded(folder));
     std::vector<std::string> paths;
     paths.reserve(table_.Rows().size());
-    for (std::size_t i = 0; i < table_.Rows().size(); ++i) {
-        const auto& row = table_.Rows()[i];
-        // What was read before shows at once; the file is checked for changes behind it.
-        if (!row.read)
-            if (auto known = queue_.Known(row.path))
-                table_.SetKnown(static_cast<int>(i), std::move(known));
+    for (const auto& row : table_.Rows())
         paths.push_back(row.path);
-    }
     queue_.Queue(std::move(paths), false);
     selectionSeen_.reset();
     SelectionChanged();
@@ -358,11 +355,13 @@ void TSegmentInspector::SelectionChanged() {
     std::vector<std::string> first;
     try {
         const JoinPlan range = SelectionRange(selected);
+        range_.emplace(range.FirstPosition, range.LastPosition);
         for (int i = range.FirstPosition; i <= range.LastPosition; ++i)
             first.push_back(table_.Rows()[static_cast<std::size_t>(i)].path);
         ScrollToRange(range.FirstPosition, range.LastPosition);
     } catch (const std::out_of_range&) {
         // Nothing selected: no range.
+        range_.reset();
         if (current >= 0 && current < table_.rowCount())
             ScrollToRange(current, current);
     }
@@ -497,7 +496,14 @@ void TSegmentInspector::ClearPicture() {
 void TSegmentInspector::ShowReports(const std::vector<inspector::SegmentResult>& results) {
     table_.SetReports(results);
     DrawAhead();
-    ShowRange();
+    // The range is described again only when one of its rows may have changed: a large
+    // folder brings many batches of reports.
+    const auto inRange = [this](const inspector::SegmentResult& result) {
+        const int row = table_.RowOf(result.path);
+        return row >= range_->first && row <= range_->second;
+    };
+    if (range_ && std::any_of(results.begin(), results.end(), inRange))
+        ShowRange();
     ShowBusy();
 }
 

@@ -96,6 +96,8 @@ private:
     std::vector<QMetaObject::Connection> watching_;
     // The selection last taken in: the list tells of one change by two signals.
     std::optional<std::pair<std::vector<bool>, int>> selectionSeen_;
+    // The rows of the join range, first and last, while there is one.
+    std::optional<std::pair<int, int>> range_;
     bool placed_ = false;
     std::string written_;
     std::string picturePath_;

@@ -39,7 +39,8 @@ QString Decoded(const std::string& text) {
 
 SegmentTable::SegmentTable(QObject* parent) : QAbstractTableModel(parent) {}
 
-void SegmentTable::SetListing(const std::string& folder, const std::vector<std::string>& names) {
+void SegmentTable::SetListing(const std::string& folder, const std::vector<std::string>& names,
+                              const KnownReport& known) {
     std::map<std::string, SegmentRow> before;
     if (folder == folder_)
         for (auto& row : rows_)
@@ -60,8 +61,15 @@ void SegmentTable::SetListing(const std::string& folder, const std::vector<std::
             row.path = JoinPath(folder, name);
             rows_.push_back(std::move(row));
         }
-        rowOf_.emplace(rows_.back().path, static_cast<int>(rows_.size() - 1));
-        unread_ += rows_.back().read ? 0 : 1;
+        SegmentRow& row = rows_.back();
+        // Within the reset: a large folder entered again is not drawn again row by row.
+        if (!row.read && known)
+            if (auto report = known(row.path)) {
+                row.report = std::move(report);
+                row.read = true;
+            }
+        rowOf_.emplace(row.path, static_cast<int>(rows_.size() - 1));
+        unread_ += row.read ? 0 : 1;
     }
     marks_.assign(rows_.size(), false);
     endResetModel();
@@ -119,15 +127,6 @@ void SegmentTable::SetReports(const std::vector<SegmentResult>& results) {
             ++end;
         RowsChanged(changed[start], changed[end - 1]);
     }
-}
-
-void SegmentTable::SetKnown(int row, std::shared_ptr<const frames::SegmentReport> report) {
-    SegmentRow& target = rows_[static_cast<std::size_t>(row)];
-    target.report = std::move(report);
-    target.error.clear();
-    unread_ -= target.read ? 0 : 1;
-    target.read = true;
-    RowsChanged(row, row);
 }
 
 void SegmentTable::SetMarks(const std::vector<bool>& marks) {

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,8 +24,14 @@ public:
 
     explicit SegmentTable(QObject* parent = nullptr);
 
-    // Takes the listing of `folder`; rows of the same path keep what they had.
-    void SetListing(const std::string& folder, const std::vector<std::string>& names);
+    // The report known from before of a path, or none.
+    using KnownReport =
+        std::function<std::shared_ptr<const frames::SegmentReport>(const std::string& path)>;
+
+    // Takes the listing of `folder`; rows of the same path keep what they had, and a row not
+    // read yet shows what `known` holds of it until its file has been checked.
+    void SetListing(const std::string& folder, const std::vector<std::string>& names,
+                    const KnownReport& known = {});
     const std::string& Folder() const { return folder_; }
     const std::vector<SegmentRow>& Rows() const { return rows_; }
     // The row of `path`, or -1.
@@ -35,8 +42,6 @@ public:
                    const std::string& error);
     // The same for each result that belongs to a row; rows drawn again in runs.
     void SetReports(const std::vector<SegmentResult>& results);
-    // A report known from before, shown until the file has been checked.
-    void SetKnown(int row, std::shared_ptr<const frames::SegmentReport> report);
     // The rows selected in the segment list.
     void SetMarks(const std::vector<bool>& marks);
     const std::vector<bool>& Marks() const { return marks_; }
