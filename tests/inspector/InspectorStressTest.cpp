@@ -245,8 +245,8 @@ void InspectorStressTest::tableScrollsToTheRowsSelected() {
     QVERIFY2(sight.contains(QString::fromStdString(Name(5))), qPrintable(sight.join(u' ')));
 }
 
-// A run of six segments with a problem between each pair and one more leaves the table the
-// rows of a join range and one more.
+// The problems of a run take their room from the picture, not from the table: a run of six
+// segments with a problem between each pair leaves the table as many rows as before.
 void InspectorStressTest::problemLinesLeaveTheTableItsRows() {
     InspectedWindow w;
     SegmentSpec spec = Segment(0);
@@ -259,14 +259,17 @@ void InspectorStressTest::problemLinesLeaveTheTableItsRows() {
     QVERIFY(w.WaitUntilRead());
     inspector.resize(900, 560); // about what a 1024 x 768 screen leaves it
     QCoreApplication::processEvents();
-    const int rowsBefore = static_cast<int>(RowsInSight(inspector).size());
-    QVERIFY(rowsBefore >= TSegmentInspector::RowsKept);
+    const QStringList before = RowsInSight(inspector);
+    QVERIFY(before.size() >= TSegmentInspector::RowsKept);
     w.Select({0, 1, 2, 3, 4, 5});
     QCOMPARE(inspector.RangeProblems->text().count(QLatin1Char('\n')), 4); // five lines
     QVERIFY(inspector.RangeProblems->isVisible());
     QCoreApplication::processEvents();
-    QVERIFY2(RowsInSight(inspector).size() >= TSegmentInspector::RowsKept,
-             qPrintable(RowsInSight(inspector).join(u' ')));
+    QCOMPARE(RowsInSight(inspector).size(), before.size());
+    // However small the window, a join range and one more row stay in sight.
+    inspector.resize(900, 300);
+    QCoreApplication::processEvents();
+    QVERIFY(RowsInSight(inspector).size() >= TSegmentInspector::RowsKept);
 }
 
 // Every line is read out as the text it shows, and changes with it.

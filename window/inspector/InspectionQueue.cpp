@@ -1,6 +1,7 @@
 #include "window/inspector/InspectionQueue.h"
 
 #include "frames/MemoryReportCache.h"
+#include "toolkit/Guard.h"
 
 #include <QMetaObject>
 
@@ -21,8 +22,9 @@ constexpr std::size_t ResultsPerTurn = 256;
 InspectionQueue::InspectionQueue(QObject* parent)
     : QObject(parent), reports_(std::make_unique<frames::MemoryReportCache>()),
       pictures_(KeptPictures), reader_(*reports_, pictures_) {
-    connect(&reader_, &ReadingThread::ResultsWaiting, this, &InspectionQueue::TakeResults,
-            Qt::QueuedConnection);
+    connect(
+        &reader_, &ReadingThread::ResultsWaiting, this,
+        [this] { Guarded([this] { TakeResults(); }); }, Qt::QueuedConnection);
 }
 
 InspectionQueue::~InspectionQueue() = default;
@@ -96,7 +98,8 @@ void InspectionQueue::TakeResults() {
         emit PictureDrawn(picture);
     if (taken.size() == ResultsPerTurn)
         // The rest in the next turn, after whatever else waits.
-        QMetaObject::invokeMethod(this, &InspectionQueue::TakeResults, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Guarded([this] { TakeResults(); }); }, Qt::QueuedConnection);
     else if (!Working())
         emit Idle();
 }

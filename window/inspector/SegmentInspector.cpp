@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -115,9 +116,21 @@ TSegmentInspector::~TSegmentInspector() {
 
 void TSegmentInspector::CreateComponents() {
     auto* layout = new QVBoxLayout(this);
+    // The table with its reading line above, the join range and the picture below; the
+    // user moves the border between them. A problem line more or less takes its room from
+    // the picture, not from the table.
+    auto* panes = new QSplitter(Qt::Vertical, this);
+    panes->setChildrenCollapsible(false);
+    auto* upper = new QWidget(panes);
+    auto* upperLayout = new QVBoxLayout(upper);
+    upperLayout->setContentsMargins(0, 0, 0, 0);
+    auto* lower = new QWidget(panes);
+    auto* lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
 
     FolderLine = MakeLine(this, "Folder", QStringLiteral("The folder whose segments are shown"));
     layout->addWidget(FolderLine);
+    layout->addWidget(panes, 1);
 
     sorted_ = new QSortFilterProxyModel(this);
     sorted_->setSourceModel(&table_);
@@ -146,7 +159,7 @@ void TSegmentInspector::CreateComponents() {
                                RowsKept * Segments->verticalHeader()->defaultSectionSize() +
                                Segments->horizontalScrollBar()->sizeHint().height() +
                                2 * Segments->frameWidth());
-    layout->addWidget(Segments, 3);
+    upperLayout->addWidget(Segments, 1);
 
     auto* readingRow = new QHBoxLayout;
     ReadingLine = MakeLine(this, "Segments", QStringLiteral("How many segments have been read"));
@@ -165,13 +178,13 @@ void TSegmentInspector::CreateComponents() {
     Busy->setSizePolicy(keepPlace);
     Busy->hide();
     readingRow->addWidget(Busy);
-    layout->addLayout(readingRow);
+    upperLayout->addLayout(readingRow);
 
     RangeLine = MakeLine(this, "Join range", QStringLiteral("The segments Join would take now"));
     QFont bold = RangeLine->font();
     bold.setBold(true);
     RangeLine->setFont(bold);
-    layout->addWidget(RangeLine);
+    lowerLayout->addWidget(RangeLine);
     RangeProblems = MakeLine(this, "No problems in the join range",
                              QStringLiteral("Problems of the join range"));
     SetTextColor(RangeProblems, ProblemColor);
@@ -186,7 +199,7 @@ void TSegmentInspector::CreateComponents() {
         ProblemLinesShown * RangeProblems->fontMetrics().lineSpacing() + 4);
     RangeProblemsArea->setAccessibleName(QStringLiteral("Problems of the join range"));
     RangeProblemsArea->hide();
-    layout->addWidget(RangeProblemsArea);
+    lowerLayout->addWidget(RangeProblemsArea);
 
     auto* pictureRow = new QHBoxLayout;
     auto* channelLabel = new QLabel(QStringLiteral("&Channel:"), this);
@@ -203,7 +216,7 @@ void TSegmentInspector::CreateComponents() {
     QuickLookLine->setWordWrap(false);
     QuickLookLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pictureRow->addWidget(QuickLookLine, 1);
-    layout->addLayout(pictureRow);
+    lowerLayout->addLayout(pictureRow);
 
     QuickLook = new QLabel;
     QuickLook->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -216,7 +229,9 @@ void TSegmentInspector::CreateComponents() {
     QuickLookArea->setWidgetResizable(false);
     QuickLookArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QuickLookArea->setAccessibleName(QStringLiteral("Quick-look area"));
-    layout->addWidget(QuickLookArea, 4);
+    lowerLayout->addWidget(QuickLookArea, 1);
+    panes->setStretchFactor(0, 3);
+    panes->setStretchFactor(1, 4);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
