@@ -1,5 +1,6 @@
 #include "window/inspector/SegmentTable.h"
 
+#include "window/inspector/InspectorText.h"
 #include "window/inspector/ProblemWords.h"
 
 #include "frames/Continuity.h"
@@ -10,7 +11,6 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QFile>
 
 #include <algorithm>
 #include <limits>
@@ -29,11 +29,6 @@ const char* const Headers[SegmentTable::ColumnCount] = {
 constexpr qint64 Unusable = std::numeric_limits<qint64>::max();
 
 const QColor MarkedBackground(255, 255, 204);
-const QColor ProblemText(192, 0, 0);
-
-QString Decoded(const std::string& text) {
-    return QFile::decodeName(QByteArray::fromStdString(text));
-}
 
 } // namespace
 
@@ -258,7 +253,7 @@ QVariant SegmentTable::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         if (index.column() == Problems && r.read &&
             (!r.report || !r.report->IsHrpt() || ProblemCount(r) > 0))
-            return QBrush(ProblemText);
+            return QBrush(ProblemColor);
         return {};
     case Qt::BackgroundRole:
         return marked ? QVariant(QBrush(MarkedBackground)) : QVariant();
