@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace tavrel {
 
@@ -88,6 +90,10 @@ void TSegmentInspector::ShowPicture(const inspector::PictureResult& result) {
     // The same picture again (the file was checked and had not changed) is not drawn again.
     if (image.cacheKey() != shownImage_) {
         shownImage_ = image.cacheKey();
+        // Another segment starts from its top; another channel keeps the place looked at.
+        if (result.path != shownPath_)
+            QuickLookArea->verticalScrollBar()->setValue(0);
+        shownPath_ = result.path;
         QuickLook->setPixmap(QPixmap::fromImage(image));
         QuickLook->resize(image.size());
         QuickLook->setAccessibleName(QStringLiteral("Quick-look of ") + caption);

@@ -42,8 +42,6 @@ QLabel* MakeLine(QWidget* parent, const char* emptyName, const QString& descript
 
 // Rows whose names set the width of the names' column, besides those in sight.
 constexpr int NamesMeasured = 100;
-// Problem lines shown at once; more scroll.
-constexpr int ProblemLinesShown = 4;
 // The smallest inspector still of use: the quick-look's width, a few rows and lines.
 constexpr QSize LeastSize(480, 360);
 
@@ -130,8 +128,6 @@ void TSegmentInspector::CreateComponents() {
     RangeProblemsArea->setWidgetResizable(true);
     RangeProblemsArea->setFrameShape(QFrame::NoFrame);
     RangeProblemsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RangeProblemsArea->setMaximumHeight(
-        ProblemLinesShown * RangeProblems->fontMetrics().lineSpacing() + 4);
     RangeProblemsArea->setAccessibleName(QStringLiteral("Problems of the join range"));
     RangeProblemsArea->hide();
     lowerLayout->addWidget(RangeProblemsArea);

@@ -215,6 +215,11 @@ void TSegmentInspector::ShowRange() {
     for (const auto& problem : summary.problems)
         problems.push_back(inspector::Decoded(problem));
     RangeProblems->setText(problems.join(QLatin1Char('\n')));
+    // As high as its lines, up to a few: the rest scroll, and the picture keeps its room.
+    const auto shown = std::min<qsizetype>(problems.size(), ProblemLinesShown);
+    RangeProblemsArea->setFixedHeight(static_cast<int>(shown) *
+                                          RangeProblems->fontMetrics().lineSpacing() +
+                                      2 * RangeProblems->margin() + 2);
     RangeProblemsArea->setVisible(!problems.isEmpty());
 }
 

@@ -65,6 +65,8 @@ public:
     // Rows of the table kept in sight however many problem lines the range has: a join
     // range and one more.
     static constexpr int RowsKept = 7;
+    // Problem lines of the join range shown at once; more scroll.
+    static constexpr int ProblemLinesShown = 4;
 
     // Placed beside the main window the first time it is shown.
     void setVisible(bool visible) override;
@@ -103,6 +105,7 @@ private:
     std::string picturePath_;
     int pictureChannel_ = 0;
     qint64 shownImage_ = 0; // the cache key of the picture shown, 0 for none
+    std::string shownPath_; // ... and its file
 };
 
 } // namespace tavrel
