@@ -201,8 +201,6 @@ void AccessibleNamesTest::driveSelectorOffersItsEntriesAndOpens() {
     form.Drive001->SetVolumes(
         {{.MountPath = "/", .Name = "system", .Device = "/dev/sda1", .Type = "ext4"},
          {.MountPath = "/media/usb", .Name = "SATDATA", .Device = "/dev/sdb1", .Type = "vfat"}});
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
     QAccessibleInterface* drive = QAccessible::queryAccessibleInterface(form.Drive001);
     QCOMPARE(drive->childCount(), 1);
     QAccessibleInterface* list = drive->child(0);
@@ -219,6 +217,9 @@ void AccessibleNamesTest::driveSelectorOffersItsEntriesAndOpens() {
     QAccessibleActionInterface* actions = drive->actionInterface();
     QVERIFY(actions != nullptr);
     QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    // Qt 6.4's Wayland client cannot open a popup on a compositor without a seat.
+    if (!ShowWithKeyboard(form))
+        QSKIP(NoKeyboard);
     actions->doAction(QAccessibleActionInterface::showMenuAction());
     QTRY_VERIFY(form.Drive001->view()->isVisible());
     actions->doAction(QAccessibleActionInterface::pressAction());
