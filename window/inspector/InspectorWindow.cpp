@@ -49,8 +49,8 @@ constexpr QSize LeastSize(480, 360);
 
 void TSegmentInspector::CreateComponents() {
     auto* layout = new QVBoxLayout(this);
-    // The table with its reading line above, the join range and the picture below; the
-    // user moves the border between them. A problem line more or less takes its room from
+    // The table and its reading line in the upper pane, the join range and the picture in
+    // the lower one; the user moves the border between them. A problem line more or less takes its room from
     // the picture, not from the table.
     auto* panes = new QSplitter(Qt::Vertical, this);
     panes->setChildrenCollapsible(false);
@@ -122,7 +122,7 @@ void TSegmentInspector::CreateComponents() {
                              QStringLiteral("Problems of the join range"));
     inspector::SetTextColor(*RangeProblems, inspector::ProblemColor);
     RangeProblems->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // A few lines at most, the rest scrolled to: each line would take a row of the table.
+    // As high as its lines, up to a few, the rest scrolled to (ShowRange sets the height).
     RangeProblemsArea = new QScrollArea(this);
     RangeProblemsArea->setWidget(RangeProblems);
     RangeProblemsArea->setWidgetResizable(true);
