@@ -18,6 +18,12 @@ std::atomic<std::size_t> Allocated{0};
 
 } // namespace
 
+// AddressSanitizer brings allocation functions of its own; there nothing is counted.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool CountsAllocations = false;
+#else
+constexpr bool CountsAllocations = true;
+
 void* operator new(std::size_t size) {
     Allocated += size;
     if (void* block = std::malloc(size == 0 ? 1 : size))
@@ -32,6 +38,7 @@ void operator delete(void* block) noexcept {
 void operator delete(void* block, std::size_t) noexcept {
     std::free(block);
 }
+#endif
 
 namespace tavrel::inspector {
 namespace {
@@ -127,6 +134,8 @@ TEST(RangeSummary, SaysWhenJoinTakesOnlyTheFirstSix) {
 // A report of a file of noise may hold many runs of bad records; the summary runs on every
 // selection change and every report, and must not copy them.
 TEST(RangeSummary, SharesTheRowsReports) {
+    if (!CountsAllocations)
+        GTEST_SKIP() << "allocations are counted only without AddressSanitizer";
     const std::vector<SegmentRow> rows = Pass(6, 100'000);
     const std::vector<bool> selected(6, true);
     const std::size_t before = Allocated.load();
