@@ -50,8 +50,8 @@ constexpr QSize LeastSize(480, 360);
 void TSegmentInspector::CreateComponents() {
     auto* layout = new QVBoxLayout(this);
     // The table and its reading line in the upper pane, the join range and the picture in
-    // the lower one; the user moves the border between them. A problem line more or less takes its room from
-    // the picture, not from the table.
+    // the lower one; the user moves the border between them. A problem line more or less takes its
+    // room from the picture, not from the table.
     auto* panes = new QSplitter(Qt::Vertical, this);
     panes->setChildrenCollapsible(false);
     auto* upper = new QWidget(panes);
