@@ -8,6 +8,7 @@ namespace tavrel::cli {
 
 struct InspectOptions {
     bool json = false;
+    bool noCache = false;
     std::optional<int> year;
     std::vector<std::string> segments;
 };
@@ -18,6 +19,7 @@ struct JoinOptions {
     std::string outputDir = ".";
     bool force = false;
     Checking checking = Checking::Inspect;
+    bool noCache = false;
     std::optional<int> year;
     std::vector<std::string> segments;
 };
@@ -27,6 +29,7 @@ struct PassesOptions {
     bool join = false;
     std::string outputDir = ".";
     bool force = false;
+    bool noCache = false;
     std::optional<int> year;
     std::string folder;
 };

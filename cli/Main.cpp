@@ -23,6 +23,11 @@ void AddYear(CLI::App& command, std::optional<int>& year) {
         ->check(CLI::Range(1970, 9999));
 }
 
+void AddNoCache(CLI::App& command, bool& noCache) {
+    command.add_flag("--no-cache", noCache,
+                     "read every segment, without the report cache (~/.cache/tavrel)");
+}
+
 int Run(int argc, char** argv) {
     CLI::App app{"Joins and inspects HRPT segment files, for stations that run unattended.",
                  "tavrel-join"};
@@ -35,6 +40,7 @@ int Run(int argc, char** argv) {
     auto* inspectCommand =
         app.add_subcommand("inspect", "Report each segment and how neighbours follow each other.");
     inspectCommand->add_flag("--json", inspect.json, "one JSON object on stdout");
+    AddNoCache(*inspectCommand, inspect.noCache);
     AddYear(*inspectCommand, inspect.year);
     inspectCommand->add_option("SEGMENT", inspect.segments, "segment files (.hpt)")->required();
 
@@ -50,6 +56,7 @@ int Run(int argc, char** argv) {
                                          "join even when the inspection finds problems");
     joinCommand->add_flag("--no-check", noCheck, "join without inspecting the segments")
         ->excludes(ignore);
+    AddNoCache(*joinCommand, join.noCache);
     AddYear(*joinCommand, join.year);
     // No upper bound here, so that the help reads "SEGMENT..."; 99 is checked after parsing.
     joinCommand->add_option("SEGMENT", join.segments, SegmentHelp)
@@ -68,6 +75,7 @@ int Run(int argc, char** argv) {
         ->needs(joinFlag);
     passesCommand->add_flag("--force", passes.force, "replace existing combined files")
         ->needs(joinFlag);
+    AddNoCache(*passesCommand, passes.noCache);
     AddYear(*passesCommand, passes.year);
     passesCommand->add_option("FOLDER", passes.folder, "folder of segment files")->required();
 
