@@ -34,6 +34,17 @@ struct PassesOptions {
     std::string folder;
 };
 
+struct WatchOptions {
+    std::string outputDir = ".";
+    double settleSeconds = 120;
+    bool merge = false;
+    bool thumbnails = false;
+    bool json = false;
+    bool noCache = false;
+    std::optional<int> year;
+    std::string folder;
+};
+
 struct ThumbnailOptions {
     bool force = false;
     int channel = 4;
@@ -46,5 +57,8 @@ int RunInspect(const InspectOptions& options);
 int RunJoin(const JoinOptions& options);
 int RunPasses(const PassesOptions& options);
 int RunThumbnail(const ThumbnailOptions& options);
+// Runs until SIGINT, SIGTERM or SIGHUP, then returns 0; the join in hand is finished or
+// given up whole.
+int RunWatch(const WatchOptions& options);
 
 } // namespace tavrel::cli

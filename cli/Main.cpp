@@ -87,6 +87,23 @@ int Run(int argc, char** argv) {
         ->check(CLI::Range(1, 5));
     thumbnailCommand->add_option("SEGMENT", thumbnail.segments, "segment files (.hpt)")->required();
 
+    WatchOptions watch;
+    auto* watchCommand = app.add_subcommand(
+        "watch", "Watch a folder and join each pass once it has settled, until stopped.");
+    watchCommand->add_option("-o,--output-dir", watch.outputDir,
+                             "folder for the combined files (default: the current folder)");
+    watchCommand
+        ->add_option("--settle", watch.settleSeconds,
+                     "seconds without a change after which a pass is settled (default 120)")
+        ->check(CLI::Range(0.0, 86400.0));
+    watchCommand->add_flag("--merge", watch.merge, "merge each pass by time instead of joining it");
+    watchCommand->add_flag("--thumbnails", watch.thumbnails,
+                           "draw each settled segment's thumbnail when it has none");
+    watchCommand->add_flag("--json", watch.json, "one JSON object a line for each event");
+    AddNoCache(*watchCommand, watch.noCache);
+    AddYear(*watchCommand, watch.year);
+    watchCommand->add_option("FOLDER", watch.folder, "folder the segments arrive in")->required();
+
     try {
         app.parse(argc, argv);
         if (joinCommand->parsed() && join.segments.size() > MaxSegments)
@@ -111,6 +128,8 @@ int Run(int argc, char** argv) {
         return RunJoin(join);
     if (thumbnailCommand->parsed())
         return RunThumbnail(thumbnail);
+    if (watchCommand->parsed())
+        return RunWatch(watch);
     return RunPasses(passes);
 }
 
