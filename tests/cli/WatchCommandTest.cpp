@@ -296,11 +296,22 @@ TEST_F(WatchCommand, UsesNoProcessorTimeWhileQuiet) {
         return static_cast<double>(std::stoll(field.at(11)) + std::stoll(field.at(12))) /
                static_cast<double>(::sysconf(_SC_CLK_TCK));
     };
+    // Each wake from a wait is a voluntary switch: a timer or a poll shows there even when
+    // its processor time is too small to see.
+    const auto wakes = [&] {
+        std::ifstream status("/proc/" + std::to_string(watch.Pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("voluntary_ctxt_switches:"))
+                return std::stoll(line.substr(line.find(':') + 1));
+        return -1LL;
+    };
     std::this_thread::sleep_for(1s);
     const double before = cpuSeconds();
+    const long long wokenBefore = wakes();
     std::this_thread::sleep_for(3s);
     const double after = cpuSeconds();
     EXPECT_LT(after - before, 0.05) << "seconds of processor time in 3 quiet seconds";
+    EXPECT_LE(wakes() - wokenBefore, 1) << "wakes in 3 quiet seconds";
     EXPECT_EQ(watch.Stop().status, 0);
 }
 
