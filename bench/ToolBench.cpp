@@ -1,6 +1,7 @@
 // tavrel-join as a process against `cat a b c ... > out` with the output and its folder
 // then flushed to disk (the durability the tool gives its combined file), on six HRPT
 // segments of 1080 records: the copy alone (--no-check) and the join with its inspection.
+#include "bench/ProcessRun.h"
 #include "bench/SegmentFolder.h"
 #include "bench/window/Paired.h"
 #include "frames/Record.h"
@@ -10,7 +11,6 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,30 +36,6 @@ const std::vector<std::string>& Pass() {
     return paths;
 }
 
-// Runs `args` with stdout into `output` (created or emptied) and waits for it.
-void RunProcess(const std::vector<std::string>& args, const std::string& output) {
-    std::vector<std::string> texts = args;
-    std::vector<char*> argv;
-    for (auto& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
-            ::_exit(126);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(args[0] + " failed");
-}
-
 // fsync of `path`, a file or a folder.
 void Sync(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -77,7 +53,8 @@ void ToolAgainstCat(benchmark::State& state, bool inspect) {
 
     std::vector<std::string> cat{"cat"};
     cat.insert(cat.end(), inputs.begin(), inputs.end());
-    std::vector<std::string> tool{TAVREL_JOIN_PROGRAM, "join", "-o", toolFolder};
+    // The inspection measured as a first run meets it: without reports kept from the last.
+    std::vector<std::string> tool{TAVREL_JOIN_PROGRAM, "join", "--no-cache", "-o", toolFolder};
     if (!inspect)
         tool.emplace_back("--no-check");
     tool.insert(tool.end(), inputs.begin(), inputs.end());

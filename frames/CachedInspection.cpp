@@ -22,6 +22,24 @@ SegmentReport ReadAndKeep(FileHandle& file, UtcMillis modified, std::string path
 
 } // namespace
 
+std::vector<std::shared_ptr<const SegmentReport>>
+KeptReports(std::span<const std::string> paths, ReportCache* cache, std::optional<int> year) {
+    std::vector<std::shared_ptr<const SegmentReport>> kept(paths.size());
+    if (cache == nullptr)
+        return kept;
+    std::vector<ReportCache::Wanted> wanted;
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (const auto key = KeyOf(paths[i])) {
+            wanted.push_back({paths[i], *key});
+            at.push_back(i);
+        }
+    const auto found = cache->FindEach(wanted, year);
+    for (std::size_t j = 0; j < found.size() && j < at.size(); ++j)
+        kept[at[j]] = found[j];
+    return kept;
+}
+
 SegmentReport InspectCached(const std::string& path, ReportCache* cache,
                             const InspectOptions& options) {
     if (cache == nullptr)

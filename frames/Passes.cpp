@@ -52,10 +52,12 @@ bool IsJoinedName(const std::string& name) {
 std::vector<std::string> SegmentNames(const std::string& folder) {
     std::vector<std::string> names;
     for (FolderEntry& entry : ReadFolder(folder)) {
-        if (!IsPassSegmentName(entry.Name))
+        if (!IsPassSegmentName(entry.Name) || entry.Kind == EntryKind::Folder)
             continue;
+        // The folder does not tell where a link leads, and some file systems tell nothing.
         struct stat st {};
-        if (::stat(JoinPath(folder, entry.Name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if ((entry.Kind == EntryKind::Link || entry.Kind == EntryKind::Unknown) &&
+            ::stat(JoinPath(folder, entry.Name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             continue;
         names.push_back(std::move(entry.Name));
     }
@@ -111,8 +113,16 @@ FolderPasses FolderPassesOf(const std::string& folder, const InspectOptions& opt
                             ReportCache* cache, double breakSeconds) {
     std::vector<SegmentReport> reports;
     std::vector<FolderPasses::Failure> unreadable;
-    for (const std::string& name : SegmentNames(folder)) {
-        const std::string path = JoinPath(folder, name);
+    std::vector<std::string> paths;
+    for (const std::string& name : SegmentNames(folder))
+        paths.push_back(JoinPath(folder, name));
+    const auto kept = KeptReports(paths, cache, options.year);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
+        if (kept[i]) {
+            reports.push_back(*kept[i]);
+            continue;
+        }
         try {
             reports.push_back(InspectCached(path, cache, options));
         } catch (const EInOutError& error) {
