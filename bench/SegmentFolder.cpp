@@ -2,8 +2,10 @@
 
 #include "join/SegmentCopier.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace tavrel::bench {
@@ -51,6 +53,26 @@ std::string SegmentFolder::File(const std::string& name) const {
 
 SegmentFolder& SharedFolder() {
     static SegmentFolder folder;
+    return folder;
+}
+
+SegmentFolder& ListingFolder() {
+    static SegmentFolder folder;
+    static const bool filled = [] {
+        const char* const satellites[] = {"NOAA19", "noaa18", "Metop-B", "FENGYUN-3C", "metop-c"};
+        std::vector<std::string> names;
+        for (int i = 0; i < ListedSegments; ++i) {
+            const int minute = i / 5;
+            names.push_back(std::string(satellites[i % 5]) + "_2024" +
+                            std::to_string(100000 + minute) + "_hrpt_segment_" +
+                            std::to_string(i % 97) + (i % 3 == 0 ? ".HPT" : ".hpt"));
+        }
+        std::shuffle(names.begin(), names.end(), std::mt19937(20240101));
+        for (const auto& name : names)
+            std::ofstream(folder.File(name));
+        return true;
+    }();
+    static_cast<void>(filled);
     return folder;
 }
 

@@ -32,4 +32,10 @@ private:
 // The one folder of a benchmark run: the inputs are written once, not for every benchmark.
 SegmentFolder& SharedFolder();
 
+inline constexpr int ListedSegments = 20'000;
+
+// ListedSegments empty segment files named as receiving stations name them, in mixed letter
+// case, created in random order so the folder's own order is no help to a sort.
+SegmentFolder& ListingFolder();
+
 } // namespace tavrel::bench

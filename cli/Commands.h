@@ -24,9 +24,19 @@ struct JoinOptions {
     std::vector<std::string> segments;
 };
 
+struct MergeOptions {
+    std::string outputDir = ".";
+    bool force = false;
+    bool json = false;
+    bool ignoreProblems = false;
+    std::optional<int> year;
+    std::vector<std::string> segments;
+};
+
 struct PassesOptions {
     bool json = false;
     bool join = false;
+    bool merge = false; // each pass merged by time instead of joined
     std::string outputDir = ".";
     bool force = false;
     bool noCache = false;
@@ -55,6 +65,7 @@ struct ThumbnailOptions {
 // Ctrl+C as Interrupted, after the command's temporary files are gone.
 int RunInspect(const InspectOptions& options);
 int RunJoin(const JoinOptions& options);
+int RunMerge(const MergeOptions& options);
 int RunPasses(const PassesOptions& options);
 int RunThumbnail(const ThumbnailOptions& options);
 // Runs until SIGINT, SIGTERM or SIGHUP, then returns 0; the join in hand is finished or

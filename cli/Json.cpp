@@ -141,6 +141,36 @@ json PassJson(const frames::Pass& pass, const std::optional<PassOutcome>& outcom
     return object;
 }
 
+json MergeJson(const MergeOutcome& outcome) {
+    const frames::MergePlan& plan = outcome.plan;
+    json inputs = json::array();
+    for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
+        const frames::MergeInputCount& c = plan.inputs[i];
+        json input = {{"records", c.records},
+                      {"kept", c.kept},
+                      {"duplicates", c.duplicates},
+                      {"out_of_sync", c.outOfSync},
+                      {"unplaced", c.unplaced},
+                      {"other_spacecraft", c.otherSpacecraft},
+                      {"trailing_bytes", c.trailingBytes}};
+        PutPath(input, "path", outcome.inputs.at(i));
+        inputs.push_back(input);
+    }
+    json output = nullptr;
+    if (outcome.output) {
+        json gaps = json::array();
+        for (const auto& gap : plan.gaps)
+            gaps.push_back({{"after_record", gap.afterRecord}, {"seconds", gap.seconds}});
+        output = {{"records", plan.records},
+                  {"spacecraft", SpacecraftOrNull(plan.spacecraft)},
+                  {"first_time", TimeOrNull(plan.firstTime)},
+                  {"last_time", TimeOrNull(plan.lastTime)},
+                  {"gaps", gaps}};
+        PutPath(output, "path", *outcome.output);
+    }
+    return {{"output", output}, {"inputs", inputs}, {"problems", plan.problems.size()}};
+}
+
 std::string JsonText(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }

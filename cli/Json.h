@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Inspection.h"
+#include "cli/MergeSegments.h"
 #include "cli/PassJob.h"
 #include "frames/Passes.h"
 
@@ -17,6 +18,11 @@ nlohmann::json InspectionJson(const Inspection& inspection);
 // One pass: spacecraft, start, end, segments (paths in time order), problems; and what
 // became of it when joining was asked for.
 nlohmann::json PassJson(const frames::Pass& pass, const std::optional<PassOutcome>& outcome);
+
+// {"output": {"path", "records", "spacecraft", "first_time", "last_time", "gaps"} or null
+// when nothing was written, "inputs": [{"path", "records", "kept", "duplicates",
+// "out_of_sync", "unplaced", "other_spacecraft", "trailing_bytes"}], "problems": N}
+nlohmann::json MergeJson(const MergeOutcome& outcome);
 
 // `object[key]` = `path`, and beside it `key`_bytes, the path's bytes in hex, when the
 // path is not UTF-8: JSON text shows such a name only in part.

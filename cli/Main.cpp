@@ -29,7 +29,7 @@ void AddNoCache(CLI::App& command, bool& noCache) {
 }
 
 int Run(int argc, char** argv) {
-    CLI::App app{"Joins and inspects HRPT segment files, for stations that run unattended.",
+    CLI::App app{"Joins, merges and inspects HRPT segment files, for stations that run unattended.",
                  "tavrel-join"};
     app.set_version_flag("--version", std::string("tavrel-join ") + TAVREL_VERSION);
     app.require_subcommand(1);
@@ -63,6 +63,24 @@ int Run(int argc, char** argv) {
         ->required()
         ->expected(2, CLI::detail::expected_max_vector_size);
 
+    MergeOptions merge;
+    auto* mergeCommand = app.add_subcommand(
+        "merge", "Merge 1 to 99 segments of one pass by time: each frame once, in time order, "
+                 "the best copy of it.");
+    mergeCommand->add_option("-o,--output-dir", merge.outputDir,
+                             "folder for the merged file (default: the current folder)");
+    mergeCommand->add_flag("--force", merge.force, "replace an existing merged file");
+    mergeCommand->add_flag("--json", merge.json, "one JSON object on stdout");
+    mergeCommand->add_flag("--ignore-problems", merge.ignoreProblems,
+                           "merge what belongs to the pass when a segment holds none of it");
+    AddYear(*mergeCommand, merge.year);
+    mergeCommand
+        ->add_option("SEGMENT", merge.segments,
+                     "1 to 99 segment files (.hpt) of one pass, in any order; of equal copies of "
+                     "a frame the one named first is kept")
+        ->required()
+        ->expected(1, CLI::detail::expected_max_vector_size);
+
     PassesOptions passes;
     auto* passesCommand = app.add_subcommand(
         "passes", "Group a folder's segments into passes and list them; join them with --join.");
@@ -76,6 +94,10 @@ int Run(int argc, char** argv) {
     passesCommand->add_flag("--force", passes.force, "replace existing combined files")
         ->needs(joinFlag);
     AddNoCache(*passesCommand, passes.noCache);
+    passesCommand
+        ->add_flag("--merge", passes.merge,
+                   "with --join: merge each pass of two or more segments by time instead")
+        ->needs(joinFlag);
     AddYear(*passesCommand, passes.year);
     passesCommand->add_option("FOLDER", passes.folder, "folder of segment files")->required();
 
@@ -108,6 +130,8 @@ int Run(int argc, char** argv) {
         app.parse(argc, argv);
         if (joinCommand->parsed() && join.segments.size() > MaxSegments)
             throw CLI::ArgumentMismatch::AtMost("SEGMENT", MaxSegments, join.segments.size());
+        if (mergeCommand->parsed() && merge.segments.size() > MaxSegments)
+            throw CLI::ArgumentMismatch::AtMost("SEGMENT", MaxSegments, merge.segments.size());
     } catch (const CLI::ParseError& error) {
         // Help and version go out like any report, checked.
         std::ostringstream out;
@@ -126,6 +150,8 @@ int Run(int argc, char** argv) {
         return RunInspect(inspect);
     if (joinCommand->parsed())
         return RunJoin(join);
+    if (mergeCommand->parsed())
+        return RunMerge(merge);
     if (thumbnailCommand->parsed())
         return RunThumbnail(thumbnail);
     if (watchCommand->parsed())

@@ -15,6 +15,7 @@ struct PassOutcome {
     std::string outcome;                 // "joined", "merged", "problems", "output exists", ...
     std::optional<std::string> combined; // the file written
     std::optional<std::string> error;    // why not, as standard error says it
+    bool merge = false;                  // it was to be merged by time, not joined
 };
 
 struct PassJobOptions {
@@ -30,9 +31,12 @@ struct PassJobOptions {
 };
 
 // Joins or merges one pass as `join` or `merge` would, its files inspected again through
-// the descriptors that are copied. A pass it leaves alone or cannot write sets `status`
-// (its error is also said on standard error) and is named in the outcome. A signal the
-// guard saw before the file was complete is thrown as Interrupted.
+// the descriptors that are copied. A join takes a pass of two or more segments without
+// problems; a merge, a pass of two or more segments whatever the inspection found, since
+// overlaps, repeated frames and their order are what it mends (a merge's own problems, a
+// segment that holds no frame of the pass, leave it alone). A pass it cannot write sets
+// `status` (its error is also said on standard error) and is named in the outcome. A
+// signal the guard saw before the file was complete is thrown as Interrupted.
 PassOutcome HandlePass(const frames::Pass& pass, const PassJobOptions& options,
                        const InterruptGuard& guard, int& status);
 

@@ -52,7 +52,7 @@ int RunPasses(const PassesOptions& options) {
     const PassJobOptions jobOptions{.outputDir = options.outputDir,
                                     .force = options.force,
                                     .year = options.year,
-                                    .merge = false,
+                                    .merge = options.merge,
                                     .cache = cache.get()};
 
     int status = ExitDone;
@@ -72,15 +72,17 @@ int RunPasses(const PassesOptions& options) {
         if (options.join) {
             if (!interrupted)
                 if (const auto signal = guard->Caught())
-                    interrupted.emplace(*signal, "interrupted; the passes left were not joined");
+                    interrupted.emplace(*signal,
+                                        std::string("interrupted; the passes left were not ") +
+                                            (options.merge ? "merged" : "joined"));
             if (interrupted) {
-                outcome = PassOutcome{"interrupted", std::nullopt, std::nullopt};
+                outcome = PassOutcome{"interrupted", std::nullopt, std::nullopt, options.merge};
             } else {
                 try {
                     outcome = HandlePass(pass, jobOptions, *guard, status);
                 } catch (const Interrupted& signal) {
                     interrupted.emplace(signal);
-                    outcome = PassOutcome{"interrupted", std::nullopt, std::nullopt};
+                    outcome = PassOutcome{"interrupted", std::nullopt, std::nullopt, options.merge};
                 }
             }
             text += OutcomeText(*outcome);
@@ -90,7 +92,9 @@ int RunPasses(const PassesOptions& options) {
 
     if (guard && !interrupted)
         if (const auto signal = guard->Caught())
-            interrupted.emplace(*signal, "interrupted after the last join was complete");
+            interrupted.emplace(*signal, options.merge
+                                             ? "interrupted after the last merge was complete"
+                                             : "interrupted after the last join was complete");
 
     std::vector<std::string> notHrpt;
     for (const auto& report : found.notHrpt) {

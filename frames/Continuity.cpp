@@ -57,18 +57,21 @@ std::string VerdictName(Verdict verdict) {
     return "continuous";
 }
 
-Continuity CheckContinuity(std::span<const SegmentReport> reports) {
+namespace {
+
+// `at(i)` is the i-th report of `count`.
+template <class At> Continuity Check(std::size_t count, const At& at) {
     Continuity continuity;
-    for (std::size_t i = 0; i + 1 < reports.size(); ++i)
-        continuity.links.push_back(Judge(i, reports[i], reports[i + 1]));
+    for (std::size_t i = 0; i + 1 < count; ++i)
+        continuity.links.push_back(Judge(i, at(i), at(i + 1)));
 
     // Segments without a good time keep their place after those with one.
-    continuity.timeOrder.resize(reports.size());
+    continuity.timeOrder.resize(count);
     std::iota(continuity.timeOrder.begin(), continuity.timeOrder.end(), std::size_t{0});
     std::stable_sort(continuity.timeOrder.begin(), continuity.timeOrder.end(),
-                     [&reports](std::size_t x, std::size_t y) {
-                         const auto& a = reports[x].firstTime;
-                         const auto& b = reports[y].firstTime;
+                     [&at](std::size_t x, std::size_t y) {
+                         const auto& a = at(x).firstTime;
+                         const auto& b = at(y).firstTime;
                          if (a && b)
                              return *a < *b;
                          return a.has_value() && !b.has_value();
@@ -76,6 +79,18 @@ Continuity CheckContinuity(std::span<const SegmentReport> reports) {
     for (std::size_t i = 0; i < continuity.timeOrder.size(); ++i)
         continuity.orderDiffers = continuity.orderDiffers || continuity.timeOrder[i] != i;
     return continuity;
+}
+
+} // namespace
+
+Continuity CheckContinuity(std::span<const SegmentReport> reports) {
+    return Check(reports.size(),
+                 [reports](std::size_t i) -> const SegmentReport& { return reports[i]; });
+}
+
+Continuity CheckContinuity(std::span<const SegmentReport* const> reports) {
+    return Check(reports.size(),
+                 [reports](std::size_t i) -> const SegmentReport& { return *reports[i]; });
 }
 
 std::int64_t OwnProblems(const SegmentReport& report) {

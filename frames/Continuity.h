@@ -32,6 +32,8 @@ struct Continuity {
 
 // Verdicts between neighbours in the order given, as a join would take them.
 Continuity CheckContinuity(std::span<const SegmentReport> reports);
+// The same of reports kept elsewhere, without copying them.
+Continuity CheckContinuity(std::span<const SegmentReport* const> reports);
 
 // The problems of one segment alone: a torn last record, no frame in sync, each gap inside
 // it, each step back in time inside it.

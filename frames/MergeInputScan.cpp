@@ -1,5 +1,6 @@
 #include "frames/MergeInputScan.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tavrel::frames {
@@ -88,9 +89,14 @@ std::int64_t MergeInputScan::Place(std::vector<PlacedFrame>& placed) const {
 InputPlacement MergeInputScan::Finish(std::vector<PlacedFrame>& placed) {
     judge_.Finish([this](const Timed& frame, const Timed*) { Good(frame); }, [](const Timed&) {});
     const std::int64_t unplaced = Place(placed);
+    std::optional<UtcMillis> firstTime;
+    const auto own = std::find_if(frames_.begin(), frames_.end(),
+                                  [](const PlacedFrame& frame) { return !FromNeighbours(frame); });
+    if (own != frames_.end())
+        firstTime = own->time / 6; // whole milliseconds, from the code
     frames_.clear();
     frames_.shrink_to_fit();
-    return {records_, outOfSync_, unplaced};
+    return {records_, outOfSync_, unplaced, firstTime};
 }
 
 } // namespace tavrel::frames

@@ -32,6 +32,9 @@ struct InputPlacement {
     std::int64_t records = 0;
     std::int64_t outOfSync = 0;
     std::int64_t unplaced = 0;
+    // The first frame in file order placed by its own time code, as the year given for the
+    // input dates it.
+    std::optional<UtcMillis> firstTime;
 };
 
 // Places the frames of one input, read in file order. A frame in sync takes the time of its

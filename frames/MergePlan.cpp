@@ -68,6 +68,7 @@ void MergePlanner::EndInput(std::int64_t size) {
     count.unplaced = placement.unplaced;
     count.trailingBytes = size - placement.records * static_cast<std::int64_t>(RecordBytes);
     inputs_.push_back(count);
+    firstTimes_.push_back(placement.firstTime);
 }
 
 MergePlan MergePlanner::Finish() {
@@ -76,6 +77,8 @@ MergePlan MergePlanner::Finish() {
     MergePlan plan;
     plan.inputs = std::move(inputs_);
     inputs_.clear();
+    plan.firstTimes = std::move(firstTimes_);
+    firstTimes_.clear();
     std::vector<PlacedFrame> frames = std::move(placed_);
     placed_.clear();
 
@@ -117,7 +120,7 @@ MergePlan MergePlanner::Finish() {
                 {plan.records - 1,
                  static_cast<double>(frame.time - last->time - FrameStep) / 6000.0});
         AddToRuns(plan.runs, frame);
-        plan.slots.push_back(frame.slot);
+        plan.recordSlots.push_back(frame.slot);
         ++plan.records;
         last = &frame;
     }

@@ -4,9 +4,11 @@
 #include "frames/MergeInputScan.h"
 #include "frames/Record.h"
 #include "frames/SegmentReport.h"
+#include "runtime/FileHandle.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -51,9 +53,13 @@ struct MergeProblem {
 // Which records of which inputs make the merged pass, in output order. A slot is a place on
 // the pass's 1/6 s grid, counted from the earliest placed frame of the merged spacecraft.
 struct MergePlan {
-    std::vector<MergeRun> runs;      // the first holds the earliest kept frame
-    std::vector<std::int64_t> slots; // the slot of each output record, rising
+    std::vector<MergeRun> runs; // the first holds the earliest kept frame
+    // The slot of each output record, rising (not `slots`, a word Qt takes for itself).
+    std::vector<std::int64_t> recordSlots;
     std::vector<MergeInputCount> inputs;
+    // Each input's first frame placed by its own time code, of any spacecraft, as the year
+    // given for the input dates it: what tells which input starts after New Year.
+    std::vector<std::optional<UtcMillis>> firstTimes;
     std::optional<int> spacecraft; // the address most placed frames carry
     std::optional<UtcMillis> firstTime;
     std::optional<UtcMillis> lastTime;
@@ -82,6 +88,7 @@ private:
     std::optional<MergeInputScan> scan_;
     std::vector<PlacedFrame> placed_;
     std::vector<MergeInputCount> inputs_;
+    std::vector<std::optional<UtcMillis>> firstTimes_;
 };
 
 // An input file of a merge, with the year of its first frame when the caller knows it.
@@ -93,5 +100,21 @@ struct MergeSource {
 // Reads each file once, front to back, and plans their merge. Throws EInOutError, or
 // InspectionStopped when `stop` asks for it; every file is closed.
 MergePlan PlanMerge(std::span<const MergeSource> sources, const std::stop_token& stop = {});
+
+// An input of a merge already open (a regular file), read from its start whatever its
+// position, so that what is planned is what is then copied.
+struct MergeFile {
+    FileHandle* file = nullptr;
+    UtcMillis modified = 0; // the year of its first frame is chosen from it
+};
+
+// Plans the merge of open files, read front to back in the order given; `beforeInput` is
+// told which file is read next. A year given is that of the earliest frame of them all
+// (StartsInNextYear): the files whose first frame lies after New Year from it are placed in
+// the year after, which takes a second reading of the files when there are any. Throws
+// EInOutError, or InspectionStopped when `stop` asks for it.
+MergePlan PlanMergeFiles(std::span<const MergeFile> files, std::optional<int> year,
+                         const std::function<void(std::size_t)>& beforeInput = {},
+                         const std::stop_token& stop = {});
 
 } // namespace tavrel::frames

@@ -93,22 +93,31 @@ private:
 
 } // namespace
 
-QuickLook RenderQuickLook(const std::string& path, int channel, const std::stop_token& stop) {
+QuickLook RenderQuickLook(const std::string& path, int channel, const std::stop_token& stop,
+                          int maxLines) {
     SegmentReport report;
-    return RenderQuickLook(path, channel, report, stop);
+    return RenderQuickLook(path, channel, report, stop, maxLines);
 }
 
 QuickLook RenderQuickLook(const std::string& path, int channel, SegmentReport& report,
-                          const std::stop_token& stop) {
+                          const std::stop_token& stop, int maxLines) {
     if (channel < 1 || channel > 5)
         throw std::invalid_argument("AVHRR channel " + std::to_string(channel));
+    if (maxLines < 1)
+        throw std::invalid_argument("a quick-look of " + std::to_string(maxLines) + " lines");
     SegmentFile segment = OpenSegmentFile(path);
     SegmentScan scan(segment.modified, std::nullopt);
 
+    // Records a line stands for: the smallest multiple of the reduction that keeps the file
+    // within maxLines lines.
+    const std::int64_t whole = segment.file.Size() / static_cast<std::int64_t>(RecordBytes);
+    const std::int64_t perPass = std::int64_t{Reduction} * maxLines;
+    const std::int64_t perLine =
+        Reduction * std::max<std::int64_t>(1, (whole + perPass - 1) / perPass);
+    const std::size_t mostCounts = static_cast<std::size_t>(maxLines) * QuickLookWidth;
     std::vector<std::uint16_t> counts;
-    const std::int64_t expectedRows =
-        (segment.file.Size() / static_cast<std::int64_t>(RecordBytes) + Reduction - 1) / Reduction;
-    counts.reserve(static_cast<std::size_t>(expectedRows) * QuickLookWidth);
+    counts.reserve(std::min(
+        static_cast<std::size_t>((whole + perLine - 1) / perLine) * QuickLookWidth, mostCounts));
     const ChannelSampler sampler(channel);
     // Lines out of sync are noise: they are drawn, but do not set the stretch.
     Histogram inSync;
@@ -121,7 +130,7 @@ QuickLook RenderQuickLook(const std::string& path, int channel, SegmentReport& r
             for (std::size_t at = 0; at + RecordBytes <= records.size(); at += RecordBytes) {
                 const auto bytes = records.subspan(at).first<RecordBytes>();
                 scan.Add(bytes);
-                if (record++ % Reduction != 0)
+                if (record++ % perLine != 0 || counts.size() >= mostCounts)
                     continue;
                 const std::size_t line = counts.size();
                 counts.resize(line + QuickLookWidth);
@@ -139,6 +148,7 @@ QuickLook RenderQuickLook(const std::string& path, int channel, SegmentReport& r
     const auto grey = StretchTable(Percentile(drawn, total, 0.01), Percentile(drawn, total, 0.99));
 
     QuickLook look;
+    look.recordsPerLine = static_cast<int>(perLine);
     look.width = QuickLookWidth;
     look.height = static_cast<int>(counts.size() / QuickLookWidth);
     look.pixels.resize(counts.size());
@@ -147,9 +157,12 @@ QuickLook RenderQuickLook(const std::string& path, int channel, SegmentReport& r
         *pixel++ = grey[count];
 
     for (const RecordRun& bad : report.badRecords.Runs()) {
-        const auto firstRow = static_cast<int>(bad.first / Reduction);
-        const auto lastRow = static_cast<int>((bad.End() - 1) / Reduction);
-        for (int row = firstRow; row <= lastRow && row < look.height; ++row) {
+        if (bad.first / perLine >= look.height)
+            break;
+        const auto firstRow = static_cast<int>(bad.first / perLine);
+        const auto lastRow =
+            static_cast<int>(std::min<std::int64_t>((bad.End() - 1) / perLine, look.height - 1));
+        for (int row = firstRow; row <= lastRow; ++row) {
             if (!look.markedRows.empty() && look.markedRows.back() == row)
                 continue;
             look.markedRows.push_back(row);

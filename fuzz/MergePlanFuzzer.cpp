@@ -75,10 +75,10 @@ void CheckOutput(const MergePlan& plan, const std::vector<Input>& inputs) {
     Check(plan.firstTime.has_value() == (plan.records > 0), "a first time when frames are kept");
     Check(plan.lastTime.has_value() == (plan.records > 0), "a last time when frames are kept");
     Check(!plan.firstTime || *plan.firstTime <= *plan.lastTime, "first before last");
-    Check(static_cast<std::int64_t>(plan.slots.size()) == plan.records, "a slot per record");
-    Check(plan.slots.empty() || plan.slots.front() == 0, "the earliest slot is 0");
-    for (std::size_t i = 1; i < plan.slots.size(); ++i)
-        Check(plan.slots[i - 1] < plan.slots[i], "slots rise strictly");
+    Check(static_cast<std::int64_t>(plan.recordSlots.size()) == plan.records, "a slot per record");
+    Check(plan.recordSlots.empty() || plan.recordSlots.front() == 0, "the earliest slot is 0");
+    for (std::size_t i = 1; i < plan.recordSlots.size(); ++i)
+        Check(plan.recordSlots[i - 1] < plan.recordSlots[i], "slots rise strictly");
 
     // Runs: in range, none overlapping another of its input, the kept records of each input.
     std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> taken(inputs.size());
@@ -109,13 +109,13 @@ void CheckOutput(const MergePlan& plan, const std::vector<Input>& inputs) {
     }
 
     std::size_t jumps = 0;
-    for (std::size_t i = 1; i < plan.slots.size(); ++i)
-        jumps += plan.slots[i] - plan.slots[i - 1] > 1 ? 1 : 0;
+    for (std::size_t i = 1; i < plan.recordSlots.size(); ++i)
+        jumps += plan.recordSlots[i] - plan.recordSlots[i - 1] > 1 ? 1 : 0;
     Check(plan.gaps.size() == jumps, "a gap for each jump of the slots");
     for (const FrameGap& gap : plan.gaps) {
         Check(gap.afterRecord >= 0 && gap.afterRecord + 1 < plan.records, "a gap between records");
         const auto at = static_cast<std::size_t>(gap.afterRecord);
-        Check(plan.slots[at + 1] - plan.slots[at] > 1, "a gap where slots jump");
+        Check(plan.recordSlots[at + 1] - plan.recordSlots[at] > 1, "a gap where slots jump");
         Check(gap.seconds > 0, "a gap of some length");
     }
 }

@@ -2,6 +2,7 @@
 
 #include "runtime/FileSystem.h"
 
+#include <cctype>
 #include <stdexcept>
 
 namespace tavrel {
@@ -53,6 +54,18 @@ void PlanJoin(JoinPlan& plan, const std::vector<std::string>& names,
 std::string CombinedFileName(const std::string& path, int count) {
     const std::string stem = path.size() >= 4 ? path.substr(0, path.size() - 4) : std::string();
     return stem + "-combined-" + TwoDigits(count) + ".hpt";
+}
+
+std::string MergedFileName(const std::string& name, int count) {
+    std::string stem = name;
+    if (stem.size() >= 4) {
+        std::string extension = stem.substr(stem.size() - 4);
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension == ".hpt")
+            stem.resize(stem.size() - 4);
+    }
+    return stem + "-merged-" + TwoDigits(count) + ".hpt";
 }
 
 std::string TwoDigits(int number) {

@@ -35,6 +35,10 @@ void PlanJoin(JoinPlan& plan, const std::vector<std::string>& names,
 // `path` less its four-character extension, then "-combined-", the count, ".hpt".
 std::string CombinedFileName(const std::string& path, int count);
 
+// A merge's output: the bare `name` less its ".hpt" in any letter case (a name without it
+// stays whole), then "-merged-", the count, ".hpt".
+std::string MergedFileName(const std::string& name, int count);
+
 // The number in decimal, with a "0" in front of a single digit.
 std::string TwoDigits(int number);
 

@@ -12,6 +12,7 @@
 #include "toolkit/Panel.h"
 #include "toolkit/ProgressBar.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
@@ -45,14 +46,15 @@ public:
 
 // On Linux Qt names a combo box after its current entry (and announces a new entry as a
 // change of name), leaving the rest to a label beside it. The drive selector has no label, so
-// its name says what it is, then the drive it shows.
+// its name says what it is, then the drive it shows. Like Qt's own combo box, it offers its
+// entries (the list it opens) and the action that opens them.
 class NamedComboAccessible final : public QAccessibleWidget {
 public:
     explicit NamedComboAccessible(QComboBox* combo)
         : QAccessibleWidget(combo, QAccessible::ComboBox) {}
 
     QString text(QAccessible::Text kind) const override {
-        const QString current = static_cast<const QComboBox*>(widget())->currentText();
+        const QString current = Combo()->currentText();
         if (kind == QAccessible::Value)
             return current;
         const QString text = QAccessibleWidget::text(kind);
@@ -60,6 +62,33 @@ public:
             return text;
         return text + QStringLiteral(": ") + current;
     }
+
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(Combo()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child != nullptr && child->object() == Combo()->view() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
+
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    QString localizedActionDescription(const QString& action) const override {
+        return actionNames().contains(action) ? QStringLiteral("Open the list of drives")
+                                              : QString();
+    }
+    void doAction(const QString& action) override {
+        if (!actionNames().contains(action))
+            return;
+        if (Combo()->view()->isVisible())
+            Combo()->hidePopup();
+        else
+            Combo()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString& /*action*/) const override { return {}; }
+
+private:
+    QComboBox* Combo() const { return static_cast<QComboBox*>(object()); }
 };
 
 // Pictures are graphics to assistive technology, not empty panes.

@@ -10,37 +10,11 @@
 #include <benchmark/benchmark.h>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace tavrel::bench {
 namespace {
-
-constexpr int ListedSegments = 20'000;
-
-// Names as receiving stations write them, in mixed letter case, created in random order
-// so the folder's own order is no help to the sort.
-SegmentFolder& ListingFolder() {
-    static SegmentFolder folder;
-    static const bool filled = [] {
-        const char* const satellites[] = {"NOAA19", "noaa18", "Metop-B", "FENGYUN-3C", "metop-c"};
-        std::vector<std::string> names;
-        for (int i = 0; i < ListedSegments; ++i) {
-            const int minute = i / 5;
-            names.push_back(std::string(satellites[i % 5]) + "_2024" +
-                            std::to_string(100000 + minute) + "_hrpt_segment_" +
-                            std::to_string(i % 97) + (i % 3 == 0 ? ".HPT" : ".hpt"));
-        }
-        std::shuffle(names.begin(), names.end(), std::mt19937(20240101));
-        for (const auto& name : names)
-            std::ofstream(folder.File(name));
-        return true;
-    }();
-    benchmark::DoNotOptimize(filled);
-    return folder;
-}
 
 bool CaselessBefore(const std::string& a, const std::string& b) {
     const auto lower = [](unsigned char c) { return std::tolower(c); };

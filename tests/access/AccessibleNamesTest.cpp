@@ -13,6 +13,7 @@
 #include "window/about/ProgDetails.h"
 #include "window/MainForm.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
@@ -81,6 +82,7 @@ private slots:
     void statusLabelsReadTheirText();
     void thumbnailNamesTheSegmentItShows();
     void progressBarTellsItsValue();
+    void driveSelectorOffersItsEntriesAndOpens();
     void joinByKeyboardOnly();
     void f10OpensTheFileMenu();
 };
@@ -190,6 +192,38 @@ void AccessibleNamesTest::progressBarTellsItsValue() {
              QVariant(40));
     bar.SetPosition(250); // shown as full
     QCOMPARE(Read(&bar, QAccessible::Description), QStringLiteral("100 % copied"));
+}
+
+// A screen reader reads the drives without opening the list, and opens it by its action.
+void AccessibleNamesTest::driveSelectorOffersItsEntriesAndOpens() {
+    Program program;
+    TMainForm& form = program.Form;
+    form.Drive001->SetVolumes(
+        {{.MountPath = "/", .Name = "system", .Device = "/dev/sda1", .Type = "ext4"},
+         {.MountPath = "/media/usb", .Name = "SATDATA", .Device = "/dev/sdb1", .Type = "vfat"}});
+    QAccessibleInterface* drive = QAccessible::queryAccessibleInterface(form.Drive001);
+    QCOMPARE(drive->childCount(), 1);
+    QAccessibleInterface* list = drive->child(0);
+    QVERIFY(list != nullptr);
+    QCOMPARE(drive->indexOfChild(list), 0);
+    QStringList entries;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (list->child(i)->role() == QAccessible::ListItem)
+            entries << list->child(i)->text(QAccessible::Name);
+    QCOMPARE(entries.size(), form.Drive001->count());
+    for (int i = 0; i < form.Drive001->count(); ++i)
+        QCOMPARE(entries[i], form.Drive001->itemText(i));
+
+    QAccessibleActionInterface* actions = drive->actionInterface();
+    QVERIFY(actions != nullptr);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    // Qt 6.4's Wayland client cannot open a popup on a compositor without a seat.
+    if (!ShowWithKeyboard(form))
+        QSKIP(NoKeyboard);
+    actions->doAction(QAccessibleActionInterface::showMenuAction());
+    QTRY_VERIFY(form.Drive001->view()->isVisible());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(!form.Drive001->view()->isVisible());
 }
 
 // Folder list, Enter, back to the segments, Shift+Down, Alt+J, the overwrite question by

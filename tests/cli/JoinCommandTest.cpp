@@ -344,6 +344,8 @@ TEST(ToolOutput, WriteErrorOnStandardOutputIsAnIoError) {
         {"inspect", "--json", inputs[0], inputs[1]},
         {"inspect", inputs[0], inputs[1]},
         {"join", "-o", dir.Path(), inputs[0], inputs[1]},
+        {"merge", "--force", "-o", dir.Path(), inputs[0], inputs[1]},
+        {"merge", "--force", "--json", "-o", dir.Path(), inputs[0], inputs[1]},
         {"passes", "--json", dir.Path()},
         {"passes", dir.Path()},
         {"--version"},
@@ -363,7 +365,7 @@ TEST(JoinCommandLine, HelpAndVersion) {
     const ToolResult version = RunTool({{"--version"}});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.starts_with("tavrel-join ")) << version.out;
-    for (const char* command : {"inspect", "join", "passes"}) {
+    for (const char* command : {"inspect", "join", "merge", "passes"}) {
         SCOPED_TRACE(command);
         const ToolResult help = RunTool({{command, "--help"}});
         EXPECT_EQ(help.status, 0);

@@ -54,6 +54,10 @@ TEST(ContinuityTest, VerdictBetweenNeighbours) {
          std::nullopt, nullptr},
         {"42.5 s of frames lost", Next(Slot(12) + 42'500), Verdict::Gap, 42.5,
          "gap of 42.5 s between a.hpt and b.hpt"},
+        {"58 minutes lost: said in minutes too", Next(Slot(12) + 3'490'000), Verdict::Gap, 3490.0,
+         "gap of 3490.0 s (58 min 10 s) between a.hpt and b.hpt"},
+        {"two hours lost: in hours", Next(Slot(12) + 7'384'000), Verdict::Gap, 7384.0,
+         "gap of 7384.0 s (2 h 3 min) between a.hpt and b.hpt"},
         {"one frame lost", Next(Slot(13)), Verdict::Gap, 1.0 / 6,
          "gap of 0.2 s between a.hpt and b.hpt"},
         {"last frame again", Next(Slot(11)), Verdict::Overlap, 1.0 / 6,
@@ -124,7 +128,7 @@ TEST(ContinuityTest, OrderByTimeWhenItDiffers) {
     EXPECT_EQ(DescribeProblems(shuffled, bad),
               (std::vector<std::string>{"a.hpt starts before c.hpt", "order by time: 3, 1, 2"}));
 
-    EXPECT_TRUE(CheckContinuity({}).links.empty());
+    EXPECT_TRUE(CheckContinuity(std::span<const SegmentReport>()).links.empty());
     EXPECT_TRUE(CheckContinuity(std::span(&a, 1)).links.empty());
 }
 

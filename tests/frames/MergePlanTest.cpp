@@ -95,9 +95,9 @@ void ExpectConsistent(const MergePlan& plan) {
         kept += c.kept;
     }
     EXPECT_EQ(kept, plan.records);
-    EXPECT_EQ(static_cast<std::int64_t>(plan.slots.size()), plan.records);
-    EXPECT_TRUE(std::adjacent_find(plan.slots.begin(), plan.slots.end(), std::greater_equal<>()) ==
-                plan.slots.end())
+    EXPECT_EQ(static_cast<std::int64_t>(plan.recordSlots.size()), plan.records);
+    EXPECT_TRUE(std::adjacent_find(plan.recordSlots.begin(), plan.recordSlots.end(),
+                                   std::greater_equal<>()) == plan.recordSlots.end())
         << "slots rise";
     std::int64_t runRecords = 0;
     for (std::size_t i = 0; i < plan.runs.size(); ++i) {
@@ -112,7 +112,7 @@ void ExpectConsistent(const MergePlan& plan) {
     EXPECT_EQ(runRecords, plan.records);
     EXPECT_EQ(plan.firstTime.has_value(), plan.records > 0);
     if (plan.records > 0) {
-        EXPECT_EQ(plan.slots.front(), 0);
+        EXPECT_EQ(plan.recordSlots.front(), 0);
     }
 }
 
@@ -400,7 +400,7 @@ TEST(MergePlanTest, FromFilesAsFromBytes) {
     EXPECT_EQ(testing::CountOpenDescriptors(), descriptors);
     const MergePlan fromBytes = Plan({Segment(a), Segment(b)});
     EXPECT_EQ(fromFiles.inputs, fromBytes.inputs);
-    EXPECT_EQ(fromFiles.slots, fromBytes.slots);
+    EXPECT_EQ(fromFiles.recordSlots, fromBytes.recordSlots);
     EXPECT_EQ(fromFiles.firstTime, Start);
     EXPECT_EQ(fromFiles.inputs[0].trailingBytes, Record - 100);
 }

@@ -4,6 +4,7 @@
 #include "tests/frames/FramesFixture.h"
 #include "tests/support/TestFiles.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -128,6 +129,62 @@ TEST_F(QuickLookTest, NoiseIsDrawnAndEveryLineMarked) {
     const QuickLook look = RenderQuickLook(path, 1);
     EXPECT_EQ(look.height, 2);
     EXPECT_EQ(look.markedRows, (std::vector<int>{0, 1}));
+}
+
+// Dark for the first half of a 1080-record segment, light after it.
+std::uint16_t Halves(int record, int, int) {
+    return record < 540 ? 100 : 900;
+}
+
+TEST_F(QuickLookTest, ALongFileIsThinnedToTheLinesAllowed) {
+    test::SegmentSpec spec = Spec(1080);
+    spec.pixel = Halves;
+    spec.badTimeCodes = {9};
+    spec.syncErrors = {{401, 10}};
+    const std::string path = Write(spec);
+    struct Case {
+        int maxLines;
+        int recordsPerLine;
+        int height;
+    };
+    for (const Case c :
+         {Case{270, 4, 270}, Case{269, 8, 135}, Case{100, 12, 90}, Case{3, 360, 3}}) {
+        const QuickLook look = RenderQuickLook(path, 4, {}, c.maxLines);
+        EXPECT_EQ(look.recordsPerLine, c.recordsPerLine) << c.maxLines;
+        ASSERT_EQ(look.height, c.height) << c.maxLines;
+        EXPECT_EQ(look.pixels.size(), static_cast<std::size_t>(512 * c.height));
+        // A line shows the first record it stands for, and is marked for any of them.
+        for (int row = 0; row < look.height; ++row)
+            EXPECT_EQ(look.pixels[static_cast<std::size_t>(row * 512 + 100)],
+                      row * c.recordsPerLine < 540 ? 0 : 255)
+                << c.maxLines << " line " << row;
+        std::vector<int> marked = {9 / c.recordsPerLine};
+        if (401 / c.recordsPerLine != marked.front())
+            marked.push_back(401 / c.recordsPerLine);
+        EXPECT_EQ(look.markedRows, marked) << c.maxLines;
+    }
+    EXPECT_THROW(RenderQuickLook(path, 4, {}, 0), std::invalid_argument);
+}
+
+// However long the file, the picture is no taller than a whole pass at a quarter.
+TEST_F(QuickLookTest, NoPictureIsTallerThanAPass) {
+    struct Case {
+        std::int64_t records;
+        int recordsPerLine;
+        int height;
+    };
+    for (const Case c : {Case{5400, 4, 1350}, Case{5401, 8, 676}, Case{10'801, 12, 901}}) {
+        // Zeros, no frame in sync: every line is drawn and marked.
+        const std::string path = dir.File("long" + std::to_string(c.records) + ".hpt");
+        test::WriteFile(path, "");
+        std::filesystem::resize_file(path,
+                                     static_cast<std::uintmax_t>(c.records * testing::Record));
+        const QuickLook look = RenderQuickLook(path, 4);
+        EXPECT_EQ(look.recordsPerLine, c.recordsPerLine) << c.records;
+        EXPECT_EQ(look.height, c.height) << c.records;
+        EXPECT_LE(look.height, QuickLookMaxLines);
+        EXPECT_EQ(look.markedRows.size(), static_cast<std::size_t>(c.height));
+    }
 }
 
 TEST_F(QuickLookTest, Failures) {

@@ -184,9 +184,9 @@ void DrawAheadTest::askedPictureTakesTheReaderFromOneDrawnAhead() {
     WritePass(w);
     TSegmentInspector& inspector = w.Create();
     auto holding = std::make_shared<std::atomic<int>>(0);
-    inspector.Queue().RenderFile = [holding, log = w.drawn, heldPath = w.File(Name(held))](
-                                       const std::string& path, int channel,
-                                       const std::stop_token& stop) {
+    inspector.Queue().Reader().RenderFile = [holding, log = w.drawn, heldPath = w.File(Name(held))](
+                                                const std::string& path, int channel,
+                                                const std::stop_token& stop) {
         log->Add(path);
         if (path == heldPath && (*holding)++ == 0)
             test::WaitForStop(stop);
@@ -211,14 +211,14 @@ void DrawAheadTest::askedPictureBeingDrawnAheadIsDrawnOnce() {
     WritePass(w);
     auto held = std::make_shared<HeldRender>(w.File(Name(2)));
     TSegmentInspector& inspector = w.Create();
-    inspector.Queue().RenderFile = [held, log = w.drawn](const std::string& path, int channel,
-                                                         const std::stop_token& stop) {
-        log->Add(path);
-        if (path == held->held && held->holding++ == 0)
-            for (int i = 0; i < 30'000 && !held->open; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return frames::RenderQuickLook(path, channel, stop);
-    };
+    inspector.Queue().Reader().RenderFile =
+        [held, log = w.drawn](const std::string& path, int channel, const std::stop_token& stop) {
+            log->Add(path);
+            if (path == held->held && held->holding++ == 0)
+                for (int i = 0; i < 30'000 && !held->open; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return frames::RenderQuickLook(path, channel, stop);
+        };
     w.Open();
     QVERIFY(w.WaitUntilRead());
     QTRY_COMPARE(held->holding.load(), 1);
@@ -245,9 +245,9 @@ void DrawAheadTest::joinOutputIsGivenUpWhenJoinMayWriteIt() {
     const std::string output = w.File("pass_01-combined-02.hpt");
     TSegmentInspector& inspector = w.Create();
     auto holding = std::make_shared<std::atomic<int>>(0); // 1 holding, 2 asked to stop
-    inspector.Queue().RenderFile = [holding, log = w.drawn, output](const std::string& path,
-                                                                    int channel,
-                                                                    const std::stop_token& stop) {
+    inspector.Queue().Reader().RenderFile = [holding, log = w.drawn,
+                                             output](const std::string& path, int channel,
+                                                     const std::stop_token& stop) {
         log->Add(path);
         if (path == output) {
             *holding = 1;

@@ -78,12 +78,13 @@ TSegmentInspector& InspectedWindow::Create() {
         // Made here rather than by the menu, so the reads are logged from the first one.
         tavrel::test::MainFormState::SetInspector(*form, new TSegmentInspector(*form));
         auto& queue = form->Inspector()->Queue();
-        queue.InspectFile = [log = reads](const std::string& path, const std::stop_token& stop) {
+        queue.Reader().InspectFile = [log = reads](const std::string& path,
+                                                   const std::stop_token& stop) {
             log->Add(path);
             return frames::InspectSegment(path, {.year = {}, .stop = stop});
         };
-        queue.RenderFile = [log = drawn](const std::string& path, int channel,
-                                         const std::stop_token& stop) {
+        queue.Reader().RenderFile = [log = drawn](const std::string& path, int channel,
+                                                  const std::stop_token& stop) {
             log->Add(path);
             return frames::RenderQuickLook(path, channel, stop);
         };

@@ -18,7 +18,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <stop_token>
-#include <unistd.h>
 
 using namespace tavrel;
 using tavrel::inspector::SegmentTable;
@@ -186,13 +185,13 @@ void InspectorFollowTest::leavingAFolderCancelsItsQueuedReads() {
 
     w.Create();
     auto gate = std::make_shared<Gate>();
-    w.form->Inspector()->Queue().InspectFile = [log = w.reads, gate](const std::string& path,
-                                                                     const std::stop_token&) {
-        log->Add(path);
-        if (path.ends_with("/a.hpt"))
-            gate->Wait();
-        return frames::InspectSegment(path);
-    };
+    w.form->Inspector()->Queue().Reader().InspectFile =
+        [log = w.reads, gate](const std::string& path, const std::stop_token&) {
+            log->Add(path);
+            if (path.ends_with("/a.hpt"))
+                gate->Wait();
+            return frames::InspectSegment(path);
+        };
     w.Open();
     QTRY_VERIFY(gate->Waiting());
     QVERIFY(w.Inspector().Busy->isVisible());
@@ -300,8 +299,8 @@ void InspectorFollowTest::closingOrExitGivesUpTheFileBeingRead() {
     const int threadsBefore = test::ThreadCount();
     w.Create();
     auto reading = std::make_shared<std::atomic<int>>(0); // 1 reading, 2 asked to stop
-    w.form->Inspector()->Queue().InspectFile = [reading](const std::string& path,
-                                                         const std::stop_token& stop) {
+    w.form->Inspector()->Queue().Reader().InspectFile = [reading](const std::string& path,
+                                                                  const std::stop_token& stop) {
         *reading = 1;
         if (test::WaitForStop(stop))
             *reading = 2;
@@ -326,34 +325,40 @@ void InspectorFollowTest::closingOrExitGivesUpTheFileBeingRead() {
 
 void InspectorFollowTest::mainWindowAnswersWhileItReads() {
     InspectedWindow w;
-    // Sixty names for one segment of 1080 records: every name is read in full.
-    const std::string first = w.File("seg_00.hpt");
-    test::WriteSegment(first, Segment(0, 1080));
-    for (int i = 1; i < 60; ++i) {
-        const std::string name =
-            "seg_" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".hpt";
-        QCOMPARE(::link(first.c_str(), w.File(name).c_str()), 0);
+    SegmentSpec spec = Segment(0, 6);
+    for (int i = 0; i < 60; ++i) {
+        w.Write("seg_" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".hpt", spec);
+        spec = Next(spec);
     }
-    TSegmentInspector& inspector = w.Open();
+    // The reader is held inside one file, as on a slow disk.
+    auto gate = std::make_shared<Gate>();
+    TSegmentInspector& inspector = w.Create();
+    inspector.Queue().Reader().InspectFile = [log = w.reads, gate](const std::string& path,
+                                                                   const std::stop_token& stop) {
+        log->Add(path);
+        if (path.ends_with("/seg_30.hpt"))
+            gate->Wait();
+        return frames::InspectSegment(path, {.year = {}, .stop = stop});
+    };
+    w.Open();
     QCOMPARE(inspector.Table().rowCount(), 60);
-    // While files are read, the main window takes clicks and the inspector marks them.
-    int answeredWhileReading = 0;
-    for (int row = 0; row < 10 && inspector.Table().Unread() > 0; ++row) {
+    QTRY_VERIFY(gate->Waiting());
+    // Meanwhile the main window takes clicks and the inspector marks them.
+    for (int row = 0; row < 10; ++row) {
         test::ClickRow(*w.form->File001, row);
         bool posted = false;
         QMetaObject::invokeMethod(
             w.form.get(), [&posted] { posted = true; }, Qt::QueuedConnection);
-        QVERIFY(QTest::qWaitFor([&] { return posted; }, 10000));
+        QVERIFY(QTest::qWaitFor([&posted] { return posted; }, 10000));
         std::vector<bool> expected(60, false);
         expected[static_cast<std::size_t>(row)] = true;
         QCOMPARE(inspector.Table().Marks(), expected);
-        if (inspector.Table().Unread() > 0)
-            ++answeredWhileReading;
     }
-    QVERIFY(answeredWhileReading > 0);
+    QVERIFY(inspector.Table().Unread() > 0);
+    gate->Open();
     QVERIFY(w.WaitUntilRead());
     QCOMPARE(w.reads->Count(), 60);
-    QCOMPARE(inspector.Table().Text(59, SegmentTable::Records), QStringLiteral("1080"));
+    QCOMPARE(inspector.Table().Text(59, SegmentTable::Records), QStringLiteral("6"));
 }
 
 QTEST_MAIN(InspectorFollowTest)

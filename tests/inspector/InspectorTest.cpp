@@ -7,6 +7,7 @@
 #include "toolkit/FileListBox.h"
 #include "window/inspector/QuickLookImage.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -83,6 +84,8 @@ void InspectorTest::menuSitsBetweenFileAndHelp() {
     QVERIFY(w.Inspector().isVisible());
     QVERIFY(!w.Inspector().isModal());
     QCOMPARE(w.Inspector().parentWidget(), w.form.get());
+    // A window of its own, which the main window may cover, not a dialog kept above it.
+    QCOMPARE(w.Inspector().windowType(), Qt::Window);
 }
 
 void InspectorTest::tableShowsEachSegment() {
@@ -111,7 +114,8 @@ void InspectorTest::tableShowsEachSegment() {
         {"pass_01.hpt",
          {"60", "0", "NOAA-19", "2026-12-11 14:02:11", "2026-12-11 14:02:20", "100.0", "none"}},
         {"pass_02.hpt",
-         {"60", "1200", "NOAA-19", "2026-12-11 14:02:21", "2026-12-11 14:02:30", "100.0", "1"}},
+         {"60", "1200", "NOAA-19", "2026-12-11 14:02:21", "2026-12-11 14:02:30", "100.0",
+          "torn record"}},
         {"pass_03.hpt",
          {"60", "0", "NOAA-18", "2026-12-11 14:03:11", "2026-12-11 14:03:20", "95.0", "none"}},
         {"junk.hpt", {"4", "0", "", "", "", "0.0", "no HRPT frames"}},
@@ -308,12 +312,15 @@ void InspectorTest::everyControlHasAnAccessibleName() {
     InspectedWindow w;
     TSegmentInspector& inspector = w.Open();
     const QList<QWidget*> controls = {
-        inspector.FolderLine,  inspector.Segments,      inspector.Busy,
-        inspector.ReadingLine, inspector.RangeLine,     inspector.RangeProblems,
-        inspector.Channel,     inspector.QuickLookLine, inspector.QuickLookArea,
-        inspector.QuickLook,   inspector.CloseButton};
-    for (const QWidget* control : controls)
-        QVERIFY2(!control->accessibleName().isEmpty(), control->metaObject()->className());
+        inspector.FolderLine,        inspector.Segments,  inspector.Busy,
+        inspector.ReadingLine,       inspector.RangeLine, inspector.RangeProblems,
+        inspector.RangeProblemsArea, inspector.Channel,   inspector.QuickLookLine,
+        inspector.QuickLookArea,     inspector.QuickLook, inspector.CloseButton};
+    for (QWidget* control : controls) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY2(accessible != nullptr && !accessible->text(QAccessible::Name).isEmpty(),
+                 control->metaObject()->className());
+    }
 }
 
 void InspectorTest::closeHidesAndReopensWhereItWas() {

@@ -266,6 +266,18 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"/data/x.y/seg.Hpt", 6, "/data/x.y/seg-combined-06.hpt"},
         NameCase{"a.b.hpt", 4, "a.b-combined-04.hpt"}, NameCase{"s.hpt", 12, "s-combined-12.hpt"}));
 
+// A merge's name drops ".hpt" in any letter case, and only that.
+TEST(MergedFileNameTest, DropsOnlyAnHptExtension) {
+    const NameCase cases[] = {{"pass_01.hpt", 2, "pass_01-merged-02.hpt"},
+                              {"PASS.HpT", 99, "PASS-merged-99.hpt"},
+                              {"a.hpt.hpt", 1, "a.hpt-merged-01.hpt"},
+                              {"pass.dat", 3, "pass.dat-merged-03.hpt"},
+                              {"hpt", 1, "hpt-merged-01.hpt"},
+                              {".hpt", 1, "-merged-01.hpt"}};
+    for (const NameCase& c : cases)
+        EXPECT_EQ(MergedFileName(c.path, c.count), c.combined) << c.path;
+}
+
 struct DigitsCase {
     int number;
     const char* text;

@@ -51,6 +51,16 @@ std::string Shown(const char* path) {
     return name.starts_with('.') ? "hidden" : name;
 }
 
+// A call a signal may be sent in, not recorded.
+void SignalPoint(const std::string& call) {
+    State& state = Shared();
+    if (state.signal != 0 && call.starts_with(state.signalCall)) {
+        const int signal = state.signal;
+        state.signal = 0;
+        ::raise(signal);
+    }
+}
+
 void Note(const std::string& call) {
     State& state = Shared();
     if (state.recording)
@@ -118,6 +128,7 @@ SignalInCall::~SignalInCall() {
 
 using tavrel::test::Note;
 using tavrel::test::Shown;
+using tavrel::test::SignalPoint;
 
 extern "C" int __wrap_fsync(int fd) {
     const int result = __real_fsync(fd);
@@ -169,6 +180,11 @@ extern "C" int __wrap_open(const char* path, int flags, ...) {
         return -1;
     }
     const int fd = __real_open(path, flags, mode);
+    if (fd >= 0 && (flags & O_TMPFILE) == O_TMPFILE) {
+        const int err = errno;
+        SignalPoint("open unnamed");
+        errno = err;
+    }
     tavrel::test::State& state = tavrel::test::Shared();
     if (fd >= 0 && state.usingFiles) {
         state.openFiles[fd] = path;

@@ -45,7 +45,9 @@ public:
 };
 
 // While it lives, the process gets `signal` at the end of the first call whose record
-// starts with `call` ("fsync file", "link", "rename"), as if it came right then.
+// starts with `call` ("fsync file", "link", "rename"), as if it came right then; also
+// "open unnamed", the opening of an unnamed file (not recorded), which comes before its
+// first byte is written.
 class SignalInCall final {
 public:
     SignalInCall(std::string call, int signal);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace tavrel::inspector {
@@ -33,8 +34,15 @@ RangeSummary SummarizeRange(const std::vector<bool>& selected,
         summary.line = "1 segment selected; Join takes 2 to 6";
         return summary;
     }
-    summary.line = Segments(range.JoinCount);
-    std::vector<frames::SegmentReport> reports;
+    const auto lastSelected = std::find(selected.rbegin(), selected.rend(), true);
+    const auto span = static_cast<int>(selected.rend() - lastSelected) - range.FirstPosition;
+    summary.line = span > range.JoinCount
+                       ? "first " + std::to_string(range.JoinCount) + " of " +
+                             std::to_string(span) + " segments (Join takes at most " +
+                             std::to_string(MaxJoinCount) + ")"
+                       : Segments(range.JoinCount);
+    // The rows' own reports, shared: a report may be large, and this runs on every change.
+    std::vector<const frames::SegmentReport*> reports;
     bool reading = false;
     for (int i = range.FirstPosition; i <= range.LastPosition; ++i) {
         const SegmentRow& row = rows[static_cast<std::size_t>(i)];
@@ -43,7 +51,7 @@ RangeSummary SummarizeRange(const std::vector<bool>& selected,
         else if (!row.report)
             summary.problems.push_back(row.name + ": " + row.error);
         else
-            reports.push_back(*row.report);
+            reports.push_back(row.report.get());
     }
     if (reading) {
         summary.line += ", reading...";
@@ -55,13 +63,13 @@ RangeSummary SummarizeRange(const std::vector<bool>& selected,
     std::optional<int> spacecraft;
     std::optional<frames::UtcMillis> start;
     std::optional<frames::UtcMillis> end;
-    for (const auto& report : reports) {
+    for (const frames::SegmentReport* report : reports) {
         if (!spacecraft)
-            spacecraft = report.spacecraft;
-        if (report.firstTime)
-            start = start ? std::min(*start, *report.firstTime) : *report.firstTime;
-        if (report.lastTime)
-            end = end ? std::max(*end, *report.lastTime) : *report.lastTime;
+            spacecraft = report->spacecraft;
+        if (report->firstTime)
+            start = start ? std::min(*start, *report->firstTime) : *report->firstTime;
+        if (report->lastTime)
+            end = end ? std::max(*end, *report->lastTime) : *report->lastTime;
     }
     if (spacecraft)
         summary.line += ", " + frames::SpacecraftName(*spacecraft);
@@ -70,8 +78,9 @@ RangeSummary SummarizeRange(const std::vector<bool>& selected,
         summary.line +=
             ", " + frames::FormatUtc(*start) + " - " + frames::FormatEndUtc(*start, *end) + " UTC";
     }
-    const frames::Continuity continuity = frames::CheckContinuity(reports);
-    summary.problems = frames::DescribeProblems(reports, continuity);
+    const std::span<const frames::SegmentReport* const> shared(reports);
+    const frames::Continuity continuity = frames::CheckContinuity(shared);
+    summary.problems = frames::DescribeProblems(shared, continuity);
     if (summary.problems.empty())
         summary.line += ", continuous";
     return summary;

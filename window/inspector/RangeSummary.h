@@ -23,8 +23,8 @@ struct RangeSummary {
     std::vector<std::string> problems;
 };
 
-// The run Join would take now (first to last selected entry, cut to six) described from
-// the reports of the listing's rows, which are in listing order.
+// The run Join would take now (first to last selected entry, cut to six, which the line
+// then says) described from the reports of the listing's rows, which are in listing order.
 RangeSummary SummarizeRange(const std::vector<bool>& selected, const std::vector<SegmentRow>& rows);
 
 } // namespace tavrel::inspector

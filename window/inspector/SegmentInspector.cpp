@@ -1,66 +1,33 @@
 #include "window/inspector/SegmentInspector.h"
 
-#include "window/inspector/PicturesAhead.h"
+#include "window/inspector/InspectorText.h"
 #include "window/MainForm.h"
 
 #include "join/JoinPlan.h"
-#include "toolkit/CenterOnScreen.h"
 #include "toolkit/FileListBox.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/Guard.h"
 
-#include <QComboBox>
-#include <QFile>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QPixmap>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QTableView>
-#include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tavrel {
 
-namespace {
-
-QString Decoded(const std::string& text) {
-    return QFile::decodeName(QByteArray::fromStdString(text));
-}
-
-QLabel* MakeLine(QWidget* parent, const QString& accessibleName) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAccessibleName(accessibleName);
-    return label;
-}
-
-void SetTextColor(QWidget* widget, const QColor& color) {
-    // A palette set anew draws the widget again, even in the same colours.
-    if (widget->palette().color(QPalette::WindowText) == color)
-        return;
-    QPalette colors = widget->palette();
-    colors.setColor(QPalette::WindowText, color);
-    widget->setPalette(colors);
-}
-
-const QColor ProblemColor(192, 0, 0);
-
-} // namespace
-
-TSegmentInspector::TSegmentInspector(TMainForm& mainForm) : QDialog(&mainForm), form_(mainForm) {
+TSegmentInspector::TSegmentInspector(TMainForm& mainForm)
+    : QDialog(&mainForm, Qt::Window), form_(mainForm) {
     setWindowTitle(QStringLiteral("Segment inspector"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinMaxButtonsHint);
+    // A window of its own, not a dialog of the main window: a window manager keeps a
+    // dialog above its main window, over the lists it follows.
+    setWindowFlags(Qt::Window);
     setAttribute(Qt::WA_QuitOnClose, false);
     setModal(false);
     setSizeGripEnabled(true);
@@ -68,13 +35,15 @@ TSegmentInspector::TSegmentInspector(TMainForm& mainForm) : QDialog(&mainForm), 
     setAccessibleName(QStringLiteral("Segment inspector"));
     CreateComponents();
 
-    queue_.OnReport = [this](const inspector::SegmentResult& result) {
-        Guarded([&] { ShowReport(result); });
-    };
-    queue_.OnPicture = [this](const inspector::PictureResult& result) {
-        Guarded([&] { ShowPicture(result); });
-    };
-    queue_.OnIdle = [this] { Guarded([this] { ShowBusy(); }); };
+    connect(&queue_, &inspector::InspectionQueue::ReportsRead, this,
+            [this](const std::vector<inspector::SegmentResult>& results) {
+                Guarded([&] { ShowReports(results); });
+            });
+    connect(
+        &queue_, &inspector::InspectionQueue::PictureDrawn, this,
+        [this](const inspector::PictureResult& result) { Guarded([&] { ShowPicture(result); }); });
+    connect(&queue_, &inspector::InspectionQueue::Idle, this,
+            [this] { Guarded([this] { ShowBusy(); }); });
     resize(900, 700);
 }
 
@@ -85,119 +54,8 @@ TSegmentInspector::~TSegmentInspector() {
     sorted_->setSourceModel(nullptr);
 }
 
-void TSegmentInspector::CreateComponents() {
-    auto* layout = new QVBoxLayout(this);
-
-    FolderLine = MakeLine(this, QStringLiteral("Folder"));
-    layout->addWidget(FolderLine);
-
-    sorted_ = new QSortFilterProxyModel(this);
-    sorted_->setSourceModel(&table_);
-    sorted_->setSortRole(inspector::SegmentTable::SortRole);
-    sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
-    Segments = new QTableView(this);
-    Segments->setModel(sorted_);
-    Segments->setSortingEnabled(true);
-    Segments->sortByColumn(-1, Qt::AscendingOrder); // listing order until a header is clicked
-    Segments->setSelectionMode(QAbstractItemView::NoSelection);
-    Segments->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Segments->verticalHeader()->hide();
-    Segments->verticalHeader()->setDefaultSectionSize(18);
-    Segments->horizontalHeader()->setStretchLastSection(true);
-    Segments->setAccessibleName(QStringLiteral("Segments of the folder"));
-    const int widths[] = {58, 200, 56, 84, 72, 128, 128, 72};
-    for (int column = 0; column < static_cast<int>(std::size(widths)); ++column)
-        Segments->setColumnWidth(column, widths[column]);
-    layout->addWidget(Segments, 3);
-
-    auto* readingRow = new QHBoxLayout;
-    ReadingLine = MakeLine(this, QStringLiteral("Reading"));
-    ReadingLine->setWordWrap(false);
-    // Its text changes with every report: the window is not laid out again for it.
-    ReadingLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    readingRow->addWidget(ReadingLine, 1);
-    Busy = new QProgressBar(this);
-    Busy->setRange(0, 0);
-    Busy->setTextVisible(false);
-    Busy->setMaximumWidth(160);
-    Busy->setAccessibleName(QStringLiteral("Reading segments"));
-    // Shown and hidden often: its place stays, so the window is not laid out again.
-    QSizePolicy keepPlace = Busy->sizePolicy();
-    keepPlace.setRetainSizeWhenHidden(true);
-    Busy->setSizePolicy(keepPlace);
-    Busy->hide();
-    readingRow->addWidget(Busy);
-    layout->addLayout(readingRow);
-
-    RangeLine = MakeLine(this, QStringLiteral("Join range"));
-    QFont bold = RangeLine->font();
-    bold.setBold(true);
-    RangeLine->setFont(bold);
-    layout->addWidget(RangeLine);
-    RangeProblems = MakeLine(this, QStringLiteral("Problems of the join range"));
-    SetTextColor(RangeProblems, ProblemColor);
-    RangeProblems->hide();
-    layout->addWidget(RangeProblems);
-
-    auto* pictureRow = new QHBoxLayout;
-    auto* channelLabel = new QLabel(QStringLiteral("&Channel:"), this);
-    Channel = new QComboBox(this);
-    for (int channel = 1; channel <= 5; ++channel)
-        Channel->addItem(QString::number(channel));
-    Channel->setCurrentIndex(DefaultChannel - 1);
-    Channel->setAccessibleName(QStringLiteral("Quick-look channel"));
-    channelLabel->setBuddy(Channel);
-    pictureRow->addWidget(channelLabel);
-    pictureRow->addWidget(Channel);
-    QuickLookLine = MakeLine(this, QStringLiteral("Quick-look segment"));
-    QuickLookLine->setWordWrap(false);
-    QuickLookLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    pictureRow->addWidget(QuickLookLine, 1);
-    layout->addLayout(pictureRow);
-
-    QuickLook = new QLabel;
-    QuickLook->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QuickLook->setAccessibleName(QStringLiteral("Quick-look"));
-    QuickLookArea = new QScrollArea(this);
-    QuickLookArea->setWidget(QuickLook); // the area owns the picture
-    QuickLookArea->setWidgetResizable(false);
-    QuickLookArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QuickLookArea->setAccessibleName(QStringLiteral("Quick-look area"));
-    layout->addWidget(QuickLookArea, 4);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    CloseButton = new QPushButton(QStringLiteral("&Close"), this);
-    CloseButton->setAutoDefault(false);
-    CloseButton->setAccessibleName(QStringLiteral("Close"));
-    buttons->addWidget(CloseButton);
-    layout->addLayout(buttons);
-
-    connect(Channel, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { ChannelChange(); }); });
-    connect(CloseButton, &QPushButton::clicked, this, [this] { hide(); });
-    ShowRange();
-    AskPicture();
-}
-
-int TSegmentInspector::ChannelNumber() const {
-    return Channel->currentIndex() + 1;
-}
-
 void TSegmentInspector::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!placed_) {
-        placed_ = true;
-        // Beside the main window when the screen has room for it, else in the middle.
-        const QRect main = form_.frameGeometry();
-        const QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
-        const QRect room = screen ? screen->availableGeometry() : QRect();
-        const QRect beside(main.topRight() + QPoint(8, 0), frameGeometry().size());
-        if (room.contains(beside))
-            move(beside.topLeft());
-        else
-            CenterOnScreen(*this);
-    }
     if (watching_.empty()) {
         queue_.KeepAlive(true);
         Follow();
@@ -253,20 +111,16 @@ void TSegmentInspector::ListingChanged() {
         queue_.Cancel();
         picturePath_.clear();
     }
-    table_.SetListing(folder, form_.File001->Items());
+    // What was read before shows at once; the files are checked for changes behind it.
+    table_.SetListing(folder, form_.File001->Items(),
+                      [this](const std::string& path) { return queue_.Known(path); });
     Segments->resizeColumnToContents(inspector::SegmentTable::Name);
-    FolderLine->setText(QStringLiteral("Folder: ") + Decoded(folder));
+    FolderLine->setText(QStringLiteral("Folder: ") + inspector::Decoded(folder));
     std::vector<std::string> paths;
     paths.reserve(table_.Rows().size());
-    for (std::size_t i = 0; i < table_.Rows().size(); ++i) {
-        const auto& row = table_.Rows()[i];
-        // What was read before shows at once; the file is checked for changes behind it.
-        if (!row.read)
-            if (auto known = queue_.Known(row.path))
-                table_.SetKnown(static_cast<int>(i), std::move(known));
+    for (const auto& row : table_.Rows())
         paths.push_back(row.path);
-    }
-    queue_.Queue(paths, false);
+    queue_.Queue(std::move(paths), false);
     selectionSeen_.reset();
     SelectionChanged();
 }
@@ -287,18 +141,30 @@ void TSegmentInspector::SelectionChanged() {
     std::vector<std::string> first;
     try {
         const JoinPlan range = SelectionRange(selected);
+        range_.emplace(range.FirstPosition, range.LastPosition);
         for (int i = range.FirstPosition; i <= range.LastPosition; ++i)
             first.push_back(table_.Rows()[static_cast<std::size_t>(i)].path);
+        ScrollToRange(range.FirstPosition, range.LastPosition);
     } catch (const std::out_of_range&) {
         // Nothing selected: no range.
+        range_.reset();
+        if (current >= 0 && current < table_.rowCount())
+            ScrollToRange(current, current);
     }
     // The picture first: the reader takes it before the checks of the range.
     AskPicture();
     if (!first.empty())
-        queue_.Queue(first, true);
+        queue_.Queue(std::move(first), true);
     DrawAhead();
     ShowRange();
     ShowBusy();
+}
+
+void TSegmentInspector::ScrollToRange(int first, int last) {
+    // The last row, then the first: the run stays in sight as a whole where it fits.
+    for (const int row : {last, first})
+        Segments->scrollTo(sorted_->mapFromSource(table_.index(row, 0)),
+                           QAbstractItemView::EnsureVisible);
 }
 
 void TSegmentInspector::WatchJoinOutput(const std::vector<bool>& selected) {
@@ -327,118 +193,52 @@ void TSegmentInspector::WatchJoinOutput(const std::vector<bool>& selected) {
         queue_.Queue({before}, false);
 }
 
-void TSegmentInspector::ChannelChange() {
-    AskPicture();
+void TSegmentInspector::ShowReports(const std::vector<inspector::SegmentResult>& results) {
+    table_.SetReports(results);
     DrawAhead();
-}
-
-void TSegmentInspector::DrawAhead() {
-    // Once the whole table is read, so that drawing ahead never holds up a row.
-    if (isVisible() && ListingCurrent() && table_.Unread() == 0)
-        queue_.DrawAhead(inspector::PicturesAhead(table_.Rows(), form_.File001->CurrentRow()),
-                         ChannelNumber());
-}
-
-void TSegmentInspector::AskPicture() {
-    const int current = form_.File001->CurrentRow();
-    if (form_.File001->FileName().empty() || current < 0 || current >= table_.rowCount() ||
-        !ListingCurrent()) {
-        picturePath_.clear();
-        ClearPicture();
-        SetTextColor(QuickLookLine, palette().color(QPalette::WindowText));
-        QuickLookLine->setText(
-            QStringLiteral("Click a segment in the main window to see its quick-look"));
-        return;
-    }
-    const auto& row = table_.Rows()[static_cast<std::size_t>(current)];
-    const int channel = ChannelNumber();
-    if (row.path != picturePath_ || channel != pictureChannel_) {
-        picturePath_ = row.path;
-        pictureChannel_ = channel;
-        // A picture drawn before shows at once; the file is checked for changes behind it.
-        if (const auto known = queue_.KnownPicture(row.path, channel)) {
-            ShowPicture(*known);
-        } else {
-            SetTextColor(QuickLookLine, palette().color(QPalette::WindowText));
-            QuickLookLine->setText(Decoded(row.name) + QStringLiteral(", channel ") +
-                                   QString::number(channel) + QStringLiteral(": drawing..."));
-        }
-    }
-    // Asked again even for the picture shown: a file that changed is drawn again.
-    queue_.RequestPicture(row.path, channel);
-}
-
-void TSegmentInspector::ShowPicture(const inspector::PictureResult& result) {
-    if (result.path != picturePath_ || result.channel != pictureChannel_ || !isVisible())
-        return;
-    const int row = table_.RowOf(result.path);
-    const QString name =
-        row >= 0 ? Decoded(table_.Rows()[static_cast<std::size_t>(row)].name) : QString();
-    const QString caption = name + QStringLiteral(", channel ") + QString::number(result.channel);
-    if (result.image.isNull()) {
-        ClearPicture();
-        SetTextColor(QuickLookLine, ProblemColor);
-        QuickLookLine->setText(
-            caption + QStringLiteral(": ") +
-            (result.error.empty() ? QStringLiteral("no picture") : Decoded(result.error)));
-        return;
-    }
-    // The same picture again (the file was checked and had not changed) is not drawn again.
-    if (result.image.cacheKey() != shownImage_) {
-        shownImage_ = result.image.cacheKey();
-        QuickLook->setPixmap(QPixmap::fromImage(result.image));
-        QuickLook->resize(result.image.size());
-    }
-    SetTextColor(QuickLookLine, palette().color(QPalette::WindowText));
-    QString lines = caption + QStringLiteral(", ") + QString::number(result.image.height()) +
-                    QStringLiteral(" lines");
-    if (result.markedLines > 0)
-        lines += QStringLiteral(", ") + QString::number(result.markedLines) +
-                 QStringLiteral(" marked in red (out of sync or bad time code)");
-    QuickLookLine->setText(lines);
-}
-
-void TSegmentInspector::ClearPicture() {
-    if (shownImage_ == 0)
-        return;
-    shownImage_ = 0;
-    QuickLook->clear();
-    QuickLook->resize(0, 0);
-}
-
-void TSegmentInspector::ShowReport(const inspector::SegmentResult& result) {
-    if (result.skipped)
-        table_.SetReport(result.path, nullptr, "not read while Join writes it");
-    else
-        table_.SetReport(result.path, result.report, result.error);
-    DrawAhead();
-    ShowRange();
+    // The range is described again only when one of its rows may have changed: a large
+    // folder brings many batches of reports.
+    const auto inRange = [this](const inspector::SegmentResult& result) {
+        const int row = table_.RowOf(result.path);
+        return row >= range_->first && row <= range_->second;
+    };
+    if (range_ && std::any_of(results.begin(), results.end(), inRange))
+        ShowRange();
     ShowBusy();
 }
 
 void TSegmentInspector::ShowRange() {
     const inspector::RangeSummary summary =
         inspector::SummarizeRange(table_.Marks(), table_.Rows());
-    RangeLine->setText(Decoded(summary.line));
+    RangeLine->setText(inspector::Decoded(summary.line));
     QStringList problems;
     for (const auto& problem : summary.problems)
-        problems.push_back(Decoded(problem));
+        problems.push_back(inspector::Decoded(problem));
     RangeProblems->setText(problems.join(QLatin1Char('\n')));
-    RangeProblems->setVisible(!problems.isEmpty());
+    // As high as its lines, up to a few: the rest scroll, and the picture keeps its room.
+    const auto shown = std::min<qsizetype>(problems.size(), ProblemLinesShown);
+    RangeProblemsArea->setFixedHeight(static_cast<int>(shown) *
+                                          RangeProblems->fontMetrics().lineSpacing() +
+                                      2 * RangeProblems->margin() + 2);
+    RangeProblemsArea->setVisible(!problems.isEmpty());
 }
 
 void TSegmentInspector::ShowBusy() {
     // Busy while segments are read; a quick-look says "drawing..." on its own line.
     const int total = table_.rowCount();
-    const int unread = table_.Unread();
-    const bool working = queue_.Working() && isVisible() && unread > 0;
+    const int read = total - table_.Unread();
+    const bool working = queue_.Working() && isVisible() && read < total;
     Busy->setVisible(working);
-    if (working)
-        ReadingLine->setText(
-            QStringLiteral("Reading segments: %1 of %2 read").arg(total - unread).arg(total));
-    else
+    if (working) {
+        const QString count = QStringLiteral("%1 of %2 read").arg(read).arg(total);
+        Busy->setRange(0, total);
+        Busy->setValue(read);
+        Busy->setAccessibleDescription(count);
+        ReadingLine->setText(QStringLiteral("Reading segments: ") + count);
+    } else {
         ReadingLine->setText(total == 1 ? QStringLiteral("1 segment")
                                         : QStringLiteral("%1 segments").arg(total));
+    }
 }
 
 } // namespace tavrel

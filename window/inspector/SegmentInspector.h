@@ -24,9 +24,10 @@ namespace tavrel {
 class TMainForm;
 
 // The segment inspector: what the segments of the browsed folder hold, the join range the
-// Join button would take now, and a quick-look of the current segment. Modeless and owned
-// by the main window; it follows the main window's segment list while it is shown and
-// changes nothing there. Hidden, it watches nothing and reads nothing.
+// Join button would take now, and a quick-look of the current segment. A window of its own
+// beside the main window (not kept above it), owned by the main window; it follows the main
+// window's segment list while it is shown and changes nothing there. Hidden, it watches
+// nothing and reads nothing.
 class TSegmentInspector final : public QDialog {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ public:
     QProgressBar* Busy = nullptr;
     QLabel* ReadingLine = nullptr;
     QLabel* RangeLine = nullptr;
+    QScrollArea* RangeProblemsArea = nullptr;
     QLabel* RangeProblems = nullptr;
     QComboBox* Channel = nullptr;
     QLabel* QuickLookLine = nullptr;
@@ -60,6 +62,14 @@ public:
     int ChannelNumber() const;
 
     static constexpr int DefaultChannel = 4;
+    // Rows of the table kept in sight however many problem lines the range has: a join
+    // range and one more.
+    static constexpr int RowsKept = 7;
+    // Problem lines of the join range shown at once; more scroll.
+    static constexpr int ProblemLinesShown = 4;
+
+    // Placed beside the main window the first time it is shown.
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -67,15 +77,17 @@ protected:
 
 private:
     void CreateComponents();
+    void Place();
     void Follow();
     void StopFollowing();
-    void ShowReport(const inspector::SegmentResult& result);
+    void ShowReports(const std::vector<inspector::SegmentResult>& results);
     void ShowPicture(const inspector::PictureResult& result);
     void ShowRange();
     void ShowBusy();
     void AskPicture();
     void DrawAhead();
     void ClearPicture();
+    void ScrollToRange(int first, int last);
     void WatchJoinOutput(const std::vector<bool>& selected);
     bool ListingCurrent() const;
 
@@ -86,11 +98,14 @@ private:
     std::vector<QMetaObject::Connection> watching_;
     // The selection last taken in: the list tells of one change by two signals.
     std::optional<std::pair<std::vector<bool>, int>> selectionSeen_;
+    // The rows of the join range, first and last, while there is one.
+    std::optional<std::pair<int, int>> range_;
     bool placed_ = false;
     std::string written_;
     std::string picturePath_;
     int pictureChannel_ = 0;
     qint64 shownImage_ = 0; // the cache key of the picture shown, 0 for none
+    std::string shownPath_; // ... and its file
 };
 
 } // namespace tavrel

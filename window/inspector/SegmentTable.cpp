@@ -1,5 +1,8 @@
 #include "window/inspector/SegmentTable.h"
 
+#include "window/inspector/InspectorText.h"
+#include "window/inspector/ProblemWords.h"
+
 #include "frames/Continuity.h"
 #include "frames/FrameTime.h"
 #include "frames/ProblemText.h"
@@ -8,8 +11,9 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QFile>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <span>
 
@@ -21,18 +25,17 @@ const char* const Headers[SegmentTable::ColumnCount] = {
     "Selected",    "Segment",   "Records",     "Trailing bytes", "Spacecraft",
     "Start (UTC)", "End (UTC)", "In sync (%)", "Problems"};
 
-const QColor MarkedBackground(255, 255, 204);
-const QColor ProblemText(192, 0, 0);
+// Sort value of a row in the Problems column with no report of HRPT frames.
+constexpr qint64 Unusable = std::numeric_limits<qint64>::max();
 
-QString Decoded(const std::string& text) {
-    return QFile::decodeName(QByteArray::fromStdString(text));
-}
+const QColor MarkedBackground(255, 255, 204);
 
 } // namespace
 
 SegmentTable::SegmentTable(QObject* parent) : QAbstractTableModel(parent) {}
 
-void SegmentTable::SetListing(const std::string& folder, const std::vector<std::string>& names) {
+void SegmentTable::SetListing(const std::string& folder, const std::vector<std::string>& names,
+                              const KnownReport& known) {
     std::map<std::string, SegmentRow> before;
     if (folder == folder_)
         for (auto& row : rows_)
@@ -41,51 +44,84 @@ void SegmentTable::SetListing(const std::string& folder, const std::vector<std::
     folder_ = folder;
     rows_.clear();
     rows_.reserve(names.size());
+    rowOf_.clear();
+    rowOf_.reserve(names.size());
+    unread_ = 0;
     for (const auto& name : names) {
         if (const auto found = before.find(name); found != before.end()) {
             rows_.push_back(std::move(found->second));
-            continue;
+        } else {
+            SegmentRow row;
+            row.name = name;
+            row.path = JoinPath(folder, name);
+            rows_.push_back(std::move(row));
         }
-        SegmentRow row;
-        row.name = name;
-        row.path = JoinPath(folder, name);
-        rows_.push_back(std::move(row));
+        SegmentRow& row = rows_.back();
+        // Within the reset: a large folder entered again is not drawn again row by row.
+        if (!row.read && known)
+            if (auto report = known(row.path)) {
+                row.report = std::move(report);
+                row.read = true;
+            }
+        rowOf_.emplace(row.path, static_cast<int>(rows_.size() - 1));
+        unread_ += row.read ? 0 : 1;
     }
     marks_.assign(rows_.size(), false);
     endResetModel();
 }
 
 int SegmentTable::RowOf(const std::string& path) const {
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].path == path)
-            return static_cast<int>(i);
-    return -1;
+    const auto found = rowOf_.find(path);
+    return found == rowOf_.end() ? -1 : found->second;
+}
+
+bool SegmentTable::Take(int row, std::shared_ptr<const frames::SegmentReport> report,
+                        const std::string& error) {
+    SegmentRow& target = rows_[static_cast<std::size_t>(row)];
+    std::string newError = report ? std::string() : error;
+    // A file checked again and found unchanged comes back with the report it had: its row
+    // is not drawn again.
+    if (target.read && target.report == report && target.error == newError)
+        return false;
+    target.report = std::move(report);
+    target.error = std::move(newError);
+    unread_ -= target.read ? 0 : 1;
+    target.read = true;
+    return true;
+}
+
+void SegmentTable::RowsChanged(int first, int last) {
+    emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }
 
 void SegmentTable::SetReport(const std::string& path,
                              std::shared_ptr<const frames::SegmentReport> report,
                              const std::string& error) {
     const int row = RowOf(path);
-    if (row < 0)
-        return;
-    SegmentRow& target = rows_[static_cast<std::size_t>(row)];
-    std::string newError = report ? std::string() : error;
-    // A file checked again and found unchanged comes back with the report it had: its row
-    // is not drawn again.
-    if (target.read && target.report == report && target.error == newError)
-        return;
-    target.report = std::move(report);
-    target.error = std::move(newError);
-    target.read = true;
-    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    if (row >= 0 && Take(row, std::move(report), error))
+        RowsChanged(row, row);
 }
 
-void SegmentTable::SetKnown(int row, std::shared_ptr<const frames::SegmentReport> report) {
-    SegmentRow& target = rows_[static_cast<std::size_t>(row)];
-    target.report = std::move(report);
-    target.error.clear();
-    target.read = true;
-    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+void SegmentTable::SetReports(const std::vector<SegmentResult>& results) {
+    std::vector<int> changed;
+    changed.reserve(results.size());
+    for (const auto& result : results) {
+        const int row = RowOf(result.path);
+        if (row < 0)
+            continue;
+        const bool taken = result.skipped ? Take(row, nullptr, "not read while Join writes it")
+                                          : Take(row, result.report, result.error);
+        if (taken)
+            changed.push_back(row);
+    }
+    // Reports come in listing order mostly: a run of rows is one signal.
+    std::sort(changed.begin(), changed.end());
+    for (std::size_t start = 0, end = 0; start < changed.size(); start = end) {
+        end = start + 1;
+        while (end < changed.size() && changed[end] <= changed[end - 1] + 1)
+            ++end;
+        RowsChanged(changed[start], changed[end - 1]);
+    }
 }
 
 void SegmentTable::SetMarks(const std::vector<bool>& marks) {
@@ -100,15 +136,7 @@ void SegmentTable::SetMarks(const std::vector<bool>& marks) {
     while (marks[last] == marks_[last])
         --last;
     marks_ = marks;
-    emit dataChanged(index(static_cast<int>(first), 0),
-                     index(static_cast<int>(last), ColumnCount - 1));
-}
-
-int SegmentTable::Unread() const {
-    int unread = 0;
-    for (const auto& row : rows_)
-        unread += row.read ? 0 : 1;
-    return unread;
+    RowsChanged(static_cast<int>(first), static_cast<int>(last));
 }
 
 int SegmentTable::rowCount(const QModelIndex& parent) const {
@@ -162,12 +190,8 @@ QString SegmentTable::Text(int row, int column) const {
                                          static_cast<double>(report.records),
                                      'f', 1)
                    : QString();
-    case Problems: {
-        if (!report.IsHrpt())
-            return QStringLiteral("no HRPT frames");
-        const int problems = ProblemCount(r);
-        return problems == 0 ? QStringLiteral("none") : QString::number(problems);
-    }
+    case Problems:
+        return Decoded(ProblemWords(report));
     default:
         return {};
     }
@@ -179,9 +203,12 @@ QVariant SegmentTable::SortValue(int row, int column) const {
         return marks_[static_cast<std::size_t>(row)] ? 1 : 0;
     if (column == Name)
         return Decoded(r.name).toCaseFolded();
+    // One type of value a column, so that every pair of rows compares. Unread and failed
+    // rows sort before every report; by problems, a failed row is unusable.
     if (!r.report) {
-        // Unread and failed rows sort before every report.
-        return column == Problems ? QVariant(Text(row, column)) : QVariant(qint64{-1});
+        if (column == Spacecraft)
+            return QString();
+        return column == Problems && r.read ? Unusable : qint64{-1};
     }
     const frames::SegmentReport& report = *r.report;
     switch (column) {
@@ -200,7 +227,7 @@ QVariant SegmentTable::SortValue(int row, int column) const {
                    ? static_cast<double>(report.framesInSync) / static_cast<double>(report.records)
                    : -1.0;
     case Problems:
-        return report.IsHrpt() ? QVariant(ProblemCount(r)) : QVariant(Text(row, column));
+        return report.IsHrpt() ? qint64{ProblemCount(r)} : Unusable;
     default:
         return {};
     }
@@ -226,7 +253,7 @@ QVariant SegmentTable::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         if (index.column() == Problems && r.read &&
             (!r.report || !r.report->IsHrpt() || ProblemCount(r) > 0))
-            return QBrush(ProblemText);
+            return QBrush(ProblemColor);
         return {};
     case Qt::BackgroundRole:
         return marked ? QVariant(QBrush(MarkedBackground)) : QVariant();
