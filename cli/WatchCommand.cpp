@@ -10,6 +10,7 @@
 #include "frames/PassScheduler.h"
 #include "frames/ProblemText.h"
 #include "frames/Thumbnail.h"
+#include "join/JoinPlan.h"
 #include "runtime/FileKey.h"
 #include "runtime/FileSystem.h"
 #include "runtime/FolderReader.h"
@@ -30,6 +31,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Moment = Clock::time_point;
+
+// A signal seen between two steps: nothing was in hand.
+constexpr const char* Between = "";
 
 // Waits until the folder has news, a signal the guard catches comes, or `until`. Without
 // `until` the wait takes no processor time however long it lasts.
@@ -91,13 +95,13 @@ public:
             Scan(true);
             for (;;) {
                 Step();
-                guard_.Check();
+                guard_.Check(Between);
                 Wait(watch_.Descriptor(), guard_, scheduler_.NextWake(Clock::now()));
-                guard_.Check();
+                guard_.Check(Between);
                 Take(watch_.Read());
             }
         } catch (const Interrupted& interrupted) {
-            log_.Stopped(interrupted.Signal());
+            log_.Stopped(interrupted.Signal(), interrupted.what());
             return ExitDone;
         }
     }
@@ -188,7 +192,7 @@ private:
             log_.Seen(pass);
         const std::vector<frames::Pass> settled = scheduler_.Settled(Clock::now());
         for (const frames::Pass& pass : settled) {
-            guard_.Check();
+            guard_.Check(Between);
             Handle(pass);
         }
         // Daily, as passes come: a quiet watcher has no timer for it.
@@ -196,20 +200,20 @@ private:
             cache_->PruneIfDue();
         if (options_.thumbnails)
             for (const std::string& segment : scheduler_.SettledSegments(Clock::now())) {
-                guard_.Check();
+                guard_.Check(Between);
                 DrawThumbnailOf(segment);
             }
     }
 
     void ReadDue() {
         for (const std::string& path : scheduler_.ToRead(Clock::now())) {
-            guard_.Check();
+            guard_.Check(Between);
             const auto year = years_.find(path);
             Read(path, year != years_.end() ? std::optional(year->second) : options_.year);
         }
         if (options_.year)
             for (const auto& [path, year] : YearsToChange()) {
-                guard_.Check();
+                guard_.Check(Between);
                 Read(path, year);
             }
     }
@@ -263,15 +267,19 @@ private:
     // standard error.
     bool OutputThere(const frames::Pass& pass) {
         const std::size_t count = pass.segments.size();
-        if (options_.merge || count < 2 || count > static_cast<std::size_t>(MaxSegments) ||
-            pass.problems > 0)
+        // A merge goes ahead over the problems a join refuses for.
+        if (count < 2 || count > static_cast<std::size_t>(MaxSegments) ||
+            (!options_.merge && pass.problems > 0))
             return false;
+        const std::string& first = pass.segments.front().path;
         const std::string output =
-            CombinedPath(options_.outputDir, pass.segments.front().path, static_cast<int>(count));
+            options_.merge ? JoinPath(options_.outputDir,
+                                      MergedFileName(BareName(first), static_cast<int>(count)))
+                           : CombinedPath(options_.outputDir, first, static_cast<int>(count));
         struct stat st {};
         if (::lstat(output.c_str(), &st) != 0)
             return false;
-        const PassOutcome outcome{"output exists", std::nullopt, std::nullopt};
+        const PassOutcome outcome{"output exists", std::nullopt, std::nullopt, options_.merge};
         const std::string odd = OddEntryAt(output);
         if (odd.empty())
             log_.LeftAlone(pass, outcome, "output exists: " + output);

@@ -112,8 +112,11 @@ void WatchLog::Unreadable(const std::string& path, const std::string& error) {
     Put("unreadable", InOutText(path, error), object);
 }
 
-void WatchLog::Stopped(int signal) {
-    Put("stopped", "by " + SignalName(signal), {{"signal", SignalName(signal)}});
+void WatchLog::Stopped(int signal, const std::string& detail) {
+    nlohmann::json object = {{"signal", SignalName(signal)}};
+    if (!detail.empty())
+        object["detail"] = detail;
+    Put("stopped", "by " + SignalName(signal) + (detail.empty() ? "" : "; " + detail), object);
 }
 
 } // namespace tavrel::cli

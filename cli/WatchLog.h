@@ -28,7 +28,8 @@ public:
     void Thumbnail(const std::string& segment, const std::string& thumbnail);
     void ThumbnailFailed(const std::string& segment, const std::string& error);
     void Unreadable(const std::string& path, const std::string& error);
-    void Stopped(int signal);
+    // `detail`: what became of the file in hand, if one was.
+    void Stopped(int signal, const std::string& detail);
 
 private:
     void Put(const std::string& event, const std::string& text, nlohmann::json object) const;

@@ -241,6 +241,26 @@ TEST_F(WatchCommand, AFailedJoinIsReportedOnceAndRetriedOnlyWhenItsSegmentsChang
     EXPECT_EQ(watch.Stop().status, 0);
 }
 
+// --merge: each pass merged by time, once, as passes --merge would merge it.
+TEST_F(WatchCommand, MergesEachPassOnceWithMerge) {
+    // Two recordings of one pass that overlap by ten frames.
+    SegmentSpec first = PassSegment(0);
+    SegmentSpec second = PassSegment(0);
+    second.firstFrame = ShortSegment - 10;
+    WriteSegment(InData("m1.hpt"), first);
+    WriteSegment(InData("m2.hpt"), second);
+    for (const char* expected : {"merged: ", "left alone: "}) {
+        RunningWatch watch(dir_, {"--merge", "--settle", "1", "-o", Out(), Data()});
+        ASSERT_TRUE(watch.WaitForLine(expected)) << watch.Output();
+        const ToolResult result = watch.Stop();
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(Has(LinesOf(result.out), std::string(expected) + "NOAA-19 pass")) << result.out;
+    }
+    EXPECT_EQ(NamesIn(Out()), std::vector<std::string>{"m1-merged-02.hpt"});
+    EXPECT_EQ(fs::file_size(InOut("m1-merged-02.hpt")),
+              static_cast<std::uintmax_t>(2 * ShortSegment - 10) * 13864);
+}
+
 // SIGTERM or SIGINT ends the watcher with status 0, whether it waits or joins: the join in
 // hand is finished or given up whole, never left in part.
 TEST_F(WatchCommand, ASignalEndsItWithZeroAndNothingPartial) {
