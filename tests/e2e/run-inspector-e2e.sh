@@ -33,17 +33,10 @@ python=/usr/bin/python3
 "$python" -c 'import pyatspi' 2>/dev/null || missing "python3-pyatspi"
 [[ -x /usr/libexec/at-spi-bus-launcher ]] || missing "at-spi2-core"
 
-# A session bus of our own, so the accessibility bus is ours too. Its launcher puts the bus's
-# socket in the runtime folder (without one, in ~/.cache/at-spi), so it gets a folder of its
-# own: another test's bus ending must not take ours with it.
-if [[ -z ${TAVREL_INSPECTOR_E2E_BUS:-} ]]; then
-    busRuntime=$(mktemp -d "${TMPDIR:-/tmp}/tvr-bus.XXXXXX") || exit 1
-    chmod 700 "$busRuntime"
-    XDG_RUNTIME_DIR=$busRuntime TAVREL_INSPECTOR_E2E_BUS=1 dbus-run-session -- bash "$0" "$@"
-    status=$?
-    rm -rf "$busRuntime"
-    exit "$status"
-fi
+# A session bus of our own, so the accessibility bus is ours too.
+# shellcheck source=SCRIPTDIR/xsession.sh
+source "$(dirname "$(realpath "$0")")/xsession.sh"
+inOwnSessionBus "$0" "$@"
 
 program=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
@@ -59,8 +52,6 @@ xvfbPid=""
 openboxPid=""
 programPid=""
 passed=0
-# shellcheck source=SCRIPTDIR/xsession.sh
-source "$here/xsession.sh"
 cleanup() {
     stopProcess "$programPid" "$openboxPid" "$xvfbPid"
     if ((passed)) && [[ ${TAVREL_E2E_KEEP:-0} != 1 ]]; then
