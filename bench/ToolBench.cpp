@@ -2,6 +2,7 @@
 // then flushed to disk (the durability the tool gives its combined file), on six HRPT
 // segments of 1080 records: the copy alone (--no-check), the join with its inspection, and
 // the merge of six segments that overlap by 60 frames each.
+#include "bench/ProcessRun.h"
 #include "bench/SegmentFolder.h"
 #include "bench/window/Paired.h"
 #include "frames/Record.h"
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,30 +56,6 @@ const std::vector<std::string>& OverlappingPass() {
     return paths;
 }
 
-// Runs `args` with stdout into `output` (created or emptied) and waits for it.
-void RunProcess(const std::vector<std::string>& args, const std::string& output) {
-    std::vector<std::string> texts = args;
-    std::vector<char*> argv;
-    for (auto& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
-            ::_exit(126);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(args[0] + " failed");
-}
-
 // fsync of `path`, a file or a folder.
 void Sync(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -102,6 +78,9 @@ void ToolAgainstCat(benchmark::State& state, const char* command, bool check) {
     std::vector<std::string> tool{TAVREL_JOIN_PROGRAM, command, "-o", toolFolder};
     if (!check)
         tool.emplace_back("--no-check");
+    // The inspection measured as a first join meets it: without reports kept from the last.
+    else if (!merge)
+        tool.emplace_back("--no-cache");
     tool.insert(tool.end(), inputs.begin(), inputs.end());
 
     // Each side writes a new file, as a station does.

@@ -8,6 +8,7 @@ namespace tavrel::cli {
 
 struct InspectOptions {
     bool json = false;
+    bool noCache = false;
     std::optional<int> year;
     std::vector<std::string> segments;
 };
@@ -18,6 +19,7 @@ struct JoinOptions {
     std::string outputDir = ".";
     bool force = false;
     Checking checking = Checking::Inspect;
+    bool noCache = false;
     std::optional<int> year;
     std::vector<std::string> segments;
 };
@@ -37,6 +39,18 @@ struct PassesOptions {
     bool merge = false; // each pass merged by time instead of joined
     std::string outputDir = ".";
     bool force = false;
+    bool noCache = false;
+    std::optional<int> year;
+    std::string folder;
+};
+
+struct WatchOptions {
+    std::string outputDir = ".";
+    double settleSeconds = 120;
+    bool merge = false;
+    bool thumbnails = false;
+    bool json = false;
+    bool noCache = false;
     std::optional<int> year;
     std::string folder;
 };
@@ -54,5 +68,8 @@ int RunJoin(const JoinOptions& options);
 int RunMerge(const MergeOptions& options);
 int RunPasses(const PassesOptions& options);
 int RunThumbnail(const ThumbnailOptions& options);
+// Runs until SIGINT, SIGTERM or SIGHUP, then returns 0; the join in hand is finished or
+// given up whole.
+int RunWatch(const WatchOptions& options);
 
 } // namespace tavrel::cli

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/CommandCache.h"
 #include "cli/ExitStatus.h"
 #include "cli/InspectText.h"
 #include "cli/Json.h"
@@ -12,10 +13,11 @@
 namespace tavrel::cli {
 
 int RunInspect(const InspectOptions& options) {
+    const auto cache = OpenCommandCache(options.noCache);
     Inspection inspection;
     {
         ProgressLine notes(stderr, std::nullopt);
-        inspection = InspectPaths(options.segments, options.year, &notes);
+        inspection = InspectPaths(options.segments, options.year, &notes, cache.get());
     }
     if (options.json)
         PutOut(JsonText(InspectionJson(inspection)) + '\n');

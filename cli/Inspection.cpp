@@ -3,6 +3,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
 #include "cli/ProgressLine.h"
+#include "frames/CachedInspection.h"
 #include "runtime/FileSystem.h"
 #include "runtime/InOutError.h"
 
@@ -52,23 +53,21 @@ InspectEach(const std::vector<std::string>& paths, std::optional<int> year, Prog
 } // namespace
 
 Inspection InspectFiles(std::span<InputFile> inputs, std::optional<int> year, ProgressLine* notes,
-                        const InterruptGuard* guard) {
+                        const InterruptGuard* guard, frames::ReportCache* cache) {
     std::vector<std::string> paths;
     for (const InputFile& input : inputs)
         paths.push_back(input.Path());
     return InspectEach(paths, year, notes, guard, [&](std::size_t i, std::optional<int> itsYear) {
         InputFile& input = inputs[i];
-        return frames::InspectSegment(input.File(), input.ModifiedMillis(), input.Path(),
-                                      {.year = itsYear});
+        return frames::InspectCached(input.File(), input.ModifiedMillis(), input.Path(), cache,
+                                     {.year = itsYear});
     });
 }
 
 Inspection InspectPaths(const std::vector<std::string>& paths, std::optional<int> year,
-                        ProgressLine* notes) {
+                        ProgressLine* notes, frames::ReportCache* cache) {
     return InspectEach(paths, year, notes, nullptr, [&](std::size_t i, std::optional<int> itsYear) {
-        InputFile input = InputFile::Open(paths[i], false);
-        return frames::InspectSegment(input.File(), input.ModifiedMillis(), input.Path(),
-                                      {.year = itsYear});
+        return frames::InspectCached(paths[i], cache, {.year = itsYear});
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frames/Continuity.h"
+#include "frames/ReportCache.h"
 #include "frames/SegmentReport.h"
 #include "runtime/InputFile.h"
 
@@ -23,14 +24,16 @@ struct Inspection {
 
 // Inspects the open inputs in the order given, each through the descriptor that is then
 // copied. A year given is that of the earliest frame of them all; otherwise each file's
-// year comes from its date. An unreadable file ends it with CommandError (status 2) naming
-// the file; a signal the guard saw, with Interrupted between two files. `notes` shows which
-// file is read, on a terminal.
+// year comes from its date. Reports `cache` keeps are taken (nullptr: every file is read).
+// An unreadable file ends it with CommandError (status 2) naming the file; a signal the
+// guard saw, with Interrupted between two files. `notes` shows which file is read, on a
+// terminal.
 Inspection InspectFiles(std::span<InputFile> inputs, std::optional<int> year, ProgressLine* notes,
-                        const InterruptGuard* guard);
+                        const InterruptGuard* guard, frames::ReportCache* cache);
 
-// The same for any number of paths, each opened, inspected and closed in turn.
+// The same for any number of paths, each inspected in turn; a file is opened only when
+// the cache keeps no report of it.
 Inspection InspectPaths(const std::vector<std::string>& paths, std::optional<int> year,
-                        ProgressLine* notes);
+                        ProgressLine* notes, frames::ReportCache* cache);
 
 } // namespace tavrel::cli

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/CommandCache.h"
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
 #include "cli/JoinSegments.h"
@@ -15,6 +16,9 @@ int RunJoin(const JoinOptions& options) {
     job.force = options.force;
     job.checking = options.checking;
     job.year = options.year;
+    // The cache serves the inspection alone; without it nothing would use it.
+    const auto cache = OpenCommandCache(options.noCache || options.checking == Checking::NoCheck);
+    job.cache = cache.get();
     InterruptGuard guard;
     const std::string output = JoinSegments(job, guard);
     PutOut(output + '\n');

@@ -35,7 +35,7 @@ std::vector<RecordRun> Inspect(const JoinJob& job, std::vector<InputFile>& input
             runs.push_back({&input, 0, std::nullopt});
         return runs;
     }
-    const Inspection inspection = InspectFiles(inputs, job.year, &notes, &guard);
+    const Inspection inspection = InspectFiles(inputs, job.year, &notes, &guard, job.cache);
     if (inspection.problems > 0) {
         for (const auto& problem :
              frames::DescribeProblems(inspection.reports, inspection.continuity))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Commands.h"
+#include "frames/ReportCache.h"
 
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@ struct JoinJob {
     Checking checking = Checking::Inspect;
     // The year of the segments' earliest frame; otherwise each file's from its date.
     std::optional<int> year;
+    // Where the inspection finds reports of files it read before; none: every file is read.
+    frames::ReportCache* cache = nullptr;
 };
 
 // `dir`/<first segment's name less its extension>-combined-NN.hpt

@@ -23,6 +23,11 @@ void AddYear(CLI::App& command, std::optional<int>& year) {
         ->check(CLI::Range(1970, 9999));
 }
 
+void AddNoCache(CLI::App& command, bool& noCache) {
+    command.add_flag("--no-cache", noCache,
+                     "read every segment, without the report cache (~/.cache/tavrel)");
+}
+
 int Run(int argc, char** argv) {
     CLI::App app{"Joins, merges and inspects HRPT segment files, for stations that run unattended.",
                  "tavrel-join"};
@@ -35,6 +40,7 @@ int Run(int argc, char** argv) {
     auto* inspectCommand =
         app.add_subcommand("inspect", "Report each segment and how neighbours follow each other.");
     inspectCommand->add_flag("--json", inspect.json, "one JSON object on stdout");
+    AddNoCache(*inspectCommand, inspect.noCache);
     AddYear(*inspectCommand, inspect.year);
     inspectCommand->add_option("SEGMENT", inspect.segments, "segment files (.hpt)")->required();
 
@@ -50,6 +56,7 @@ int Run(int argc, char** argv) {
                                          "join even when the inspection finds problems");
     joinCommand->add_flag("--no-check", noCheck, "join without inspecting the segments")
         ->excludes(ignore);
+    AddNoCache(*joinCommand, join.noCache);
     AddYear(*joinCommand, join.year);
     // No upper bound here, so that the help reads "SEGMENT..."; 99 is checked after parsing.
     joinCommand->add_option("SEGMENT", join.segments, SegmentHelp)
@@ -86,6 +93,7 @@ int Run(int argc, char** argv) {
         ->needs(joinFlag);
     passesCommand->add_flag("--force", passes.force, "replace existing combined files")
         ->needs(joinFlag);
+    AddNoCache(*passesCommand, passes.noCache);
     passesCommand
         ->add_flag("--merge", passes.merge,
                    "with --join: merge each pass of two or more segments by time instead")
@@ -100,6 +108,23 @@ int Run(int argc, char** argv) {
     thumbnailCommand->add_option("--channel", thumbnail.channel, "AVHRR channel drawn (default 4)")
         ->check(CLI::Range(1, 5));
     thumbnailCommand->add_option("SEGMENT", thumbnail.segments, "segment files (.hpt)")->required();
+
+    WatchOptions watch;
+    auto* watchCommand = app.add_subcommand(
+        "watch", "Watch a folder and join each pass once it has settled, until stopped.");
+    watchCommand->add_option("-o,--output-dir", watch.outputDir,
+                             "folder for the combined files (default: the current folder)");
+    watchCommand
+        ->add_option("--settle", watch.settleSeconds,
+                     "seconds without a change after which a pass is settled (default 120)")
+        ->check(CLI::Range(0.0, 86400.0));
+    watchCommand->add_flag("--merge", watch.merge, "merge each pass by time instead of joining it");
+    watchCommand->add_flag("--thumbnails", watch.thumbnails,
+                           "draw each settled segment's thumbnail when it has none");
+    watchCommand->add_flag("--json", watch.json, "one JSON object a line for each event");
+    AddNoCache(*watchCommand, watch.noCache);
+    AddYear(*watchCommand, watch.year);
+    watchCommand->add_option("FOLDER", watch.folder, "folder the segments arrive in")->required();
 
     try {
         app.parse(argc, argv);
@@ -129,6 +154,8 @@ int Run(int argc, char** argv) {
         return RunMerge(merge);
     if (thumbnailCommand->parsed())
         return RunThumbnail(thumbnail);
+    if (watchCommand->parsed())
+        return RunWatch(watch);
     return RunPasses(passes);
 }
 

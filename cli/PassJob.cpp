@@ -46,6 +46,7 @@ PassOutcome JoinPass(const frames::Pass& pass, const PassJobOptions& options,
         job.segments.push_back(segment.path);
     job.outputDir = options.outputDir;
     job.force = options.force;
+    job.cache = options.cache;
     // The year the folder's inspection found for the pass's earliest frame.
     if (options.year)
         job.year = frames::SplitTime(pass.start).year;

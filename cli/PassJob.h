@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frames/Passes.h"
+#include "frames/ReportCache.h"
 
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ struct PassJobOptions {
     std::optional<int> year;
     // Merged by time instead of joined.
     bool merge = false;
+    // Where the inspection before the write finds reports; none: every file is read.
+    frames::ReportCache* cache = nullptr;
 };
 
 // Joins or merges one pass as `join` or `merge` would, its files inspected again through

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/CommandCache.h"
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
 #include "cli/Json.h"
@@ -35,9 +36,10 @@ std::string PassLine(std::size_t number, const frames::Pass& pass) {
 } // namespace
 
 int RunPasses(const PassesOptions& options) {
+    const auto cache = OpenCommandCache(options.noCache);
     frames::FolderPasses found;
     try {
-        found = frames::FolderPassesOf(options.folder, {.year = options.year});
+        found = frames::FolderPassesOf(options.folder, {.year = options.year}, cache.get());
     } catch (const EInOutError& error) {
         FailInOut(options.folder, error.what());
     }
@@ -50,7 +52,8 @@ int RunPasses(const PassesOptions& options) {
     const PassJobOptions jobOptions{.outputDir = options.outputDir,
                                     .force = options.force,
                                     .year = options.year,
-                                    .merge = options.merge};
+                                    .merge = options.merge,
+                                    .cache = cache.get()};
 
     int status = ExitDone;
     nlohmann::json passes = nlohmann::json::array();

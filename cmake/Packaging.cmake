@@ -16,6 +16,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends is worked out by dpkg-shlibdeps from the libraries the executables link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The station's watcher service runs as a system user that the package makes.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_LIST_DIR}/debian/conffiles ${CMAKE_CURRENT_LIST_DIR}/debian/postinst
+    ${CMAKE_CURRENT_LIST_DIR}/debian/prerm ${CMAKE_CURRENT_LIST_DIR}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Qt loads its Wayland platform as a plug-in, which no linked library names.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 # The summary is the description's first line; the text below, its long part.
@@ -29,9 +35,12 @@ bar. Clicking a segment shows its JPEG thumbnail. The data folder and the
 Combined folder are remembered between runs.")
 
 # After the install into CPack's staging folder: compress the manual pages, add the
-# copyright file and the changelog (CPack hands on only CPACK_ variables).
+# copyright file and the changelog, and the watcher service (CPack hands on only CPACK_
+# variables).
 set(CPACK_TAVREL_DEBIAN_DIR ${CMAKE_CURRENT_LIST_DIR}/debian)
 set(CPACK_TAVREL_MAN_PAGES ${TAVREL_MAN_PAGES})
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianDocs.cmake)
+set(CPACK_TAVREL_STATION_DIR ${CMAKE_CURRENT_LIST_DIR}/station)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianDocs.cmake
+                            ${CMAKE_CURRENT_LIST_DIR}/DebianStation.cmake)
 
 include(CPack)

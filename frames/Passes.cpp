@@ -1,5 +1,7 @@
 #include "frames/Passes.h"
 
+#include "frames/CachedInspection.h"
+
 #include "runtime/FileSystem.h"
 #include "runtime/FolderReader.h"
 #include "runtime/InOutError.h"
@@ -50,10 +52,12 @@ bool IsJoinedName(const std::string& name) {
 std::vector<std::string> SegmentNames(const std::string& folder) {
     std::vector<std::string> names;
     for (FolderEntry& entry : ReadFolder(folder)) {
-        if (!IsSegmentName(entry.Name) || entry.Name.starts_with('.') || IsJoinedName(entry.Name))
+        if (!IsPassSegmentName(entry.Name) || entry.Kind == EntryKind::Folder)
             continue;
+        // The folder does not tell where a link leads, and some file systems tell nothing.
         struct stat st {};
-        if (::stat(JoinPath(folder, entry.Name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if ((entry.Kind == EntryKind::Link || entry.Kind == EntryKind::Unknown) &&
+            ::stat(JoinPath(folder, entry.Name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             continue;
         names.push_back(std::move(entry.Name));
     }
@@ -62,6 +66,10 @@ std::vector<std::string> SegmentNames(const std::string& folder) {
 }
 
 } // namespace
+
+bool IsPassSegmentName(const std::string& name) {
+    return IsSegmentName(name) && !name.starts_with('.') && !IsJoinedName(name);
+}
 
 FolderPasses GroupPasses(std::vector<SegmentReport> reports, double breakSeconds) {
     FolderPasses result;
@@ -102,13 +110,21 @@ FolderPasses GroupPasses(std::vector<SegmentReport> reports, double breakSeconds
 }
 
 FolderPasses FolderPassesOf(const std::string& folder, const InspectOptions& options,
-                            double breakSeconds) {
+                            ReportCache* cache, double breakSeconds) {
     std::vector<SegmentReport> reports;
     std::vector<FolderPasses::Failure> unreadable;
-    for (const std::string& name : SegmentNames(folder)) {
-        const std::string path = JoinPath(folder, name);
+    std::vector<std::string> paths;
+    for (const std::string& name : SegmentNames(folder))
+        paths.push_back(JoinPath(folder, name));
+    const auto kept = KeptReports(paths, cache, options.year);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
+        if (kept[i]) {
+            reports.push_back(*kept[i]);
+            continue;
+        }
         try {
-            reports.push_back(InspectSegment(path, options));
+            reports.push_back(InspectCached(path, cache, options));
         } catch (const EInOutError& error) {
             unreadable.push_back({path, error.what()});
         }
@@ -119,7 +135,7 @@ FolderPasses FolderPassesOf(const std::string& folder, const InspectOptions& opt
         std::vector<std::size_t> gone;
         for (const std::size_t i : NextYearSegments(reports, *options.year)) {
             try {
-                reports[i] = InspectSegment(reports[i].path, next);
+                reports[i] = InspectCached(reports[i].path, cache, next);
             } catch (const EInOutError& error) {
                 unreadable.push_back({reports[i].path, error.what()});
                 gone.push_back(i);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frames/Continuity.h"
+#include "frames/ReportCache.h"
 
 #include <string>
 #include <vector>
@@ -34,11 +35,16 @@ struct FolderPasses {
 FolderPasses GroupPasses(std::vector<SegmentReport> reports,
                          double breakSeconds = DefaultPassBreakSeconds);
 
-// The folder's *.hpt files (any letter case), inspected and grouped; hidden names and the
-// joins' own output ("*-combined-NN.hpt", "*-merged-NN.hpt") are left out. A year given
-// is that of the folder's earliest frame (StartsInNextYear). Throws EInOutError when the
-// folder cannot be read; a file that cannot be read goes to `unreadable`.
+// A name of a folder's passes: *.hpt in any letter case, not hidden, and not what the
+// joins write ("*-combined-NN.hpt", "*-merged-NN.hpt").
+bool IsPassSegmentName(const std::string& name);
+
+// The folder's files with such names (not folders), inspected and grouped; the reports
+// `cache` keeps are taken (nullptr: every file is read). A year given is that of the
+// folder's earliest frame (StartsInNextYear). Throws EInOutError when the folder cannot be
+// read; a file that cannot be read goes to `unreadable`.
 FolderPasses FolderPassesOf(const std::string& folder, const InspectOptions& options = {},
+                            ReportCache* cache = nullptr,
                             double breakSeconds = DefaultPassBreakSeconds);
 
 } // namespace tavrel::frames

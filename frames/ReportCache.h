@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace tavrel::frames {
 
@@ -21,6 +23,19 @@ public:
     // when there is none.
     virtual std::shared_ptr<const SegmentReport> Find(const std::string& path, const FileKey& key,
                                                       std::optional<int> year) = 0;
+    struct Wanted {
+        std::string path;
+        FileKey key;
+    };
+    // Find for each file, in order: for a store, one look for them all is far cheaper than
+    // one look each.
+    virtual std::vector<std::shared_ptr<const SegmentReport>>
+    FindEach(std::span<const Wanted> files, std::optional<int> year) {
+        std::vector<std::shared_ptr<const SegmentReport>> found;
+        for (const Wanted& file : files)
+            found.push_back(Find(file.path, file.key, year));
+        return found;
+    }
     // Keeps the report made of this version of the file.
     virtual void Keep(const FileKey& key, std::optional<int> year,
                       std::shared_ptr<const SegmentReport> report) = 0;

@@ -451,6 +451,35 @@ std::shared_ptr<const SegmentReport> ReportStore::Find(const std::string& path, 
     }
 }
 
+std::vector<std::shared_ptr<const SegmentReport>>
+ReportStore::FindEach(std::span<const Wanted> files, std::optional<int> year) {
+    const std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<const SegmentReport>> found(files.size());
+    if (!open_ || files.empty())
+        return found;
+    try {
+        // One snapshot for all: each statement on its own would take and drop the
+        // database's locks, which costs more than the look itself.
+        open_->database.Execute("BEGIN");
+        try {
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                Running find(*open_->find);
+                BindKey(*open_->find, files[i].key);
+                find->Bind(8, YearValue(year));
+                if (find->Step())
+                    found[i] = ReportOf(*open_->find, files[i].path);
+            }
+        } catch (const sqlite::Error&) {
+            sqlite3_exec(open_->database.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        open_->database.Execute("COMMIT");
+    } catch (const sqlite::Error& error) {
+        Trouble(error, false);
+    }
+    return found;
+}
+
 void ReportStore::Keep(const FileKey& key, std::optional<int> year,
                        std::shared_ptr<const SegmentReport> report) {
     const std::lock_guard lock(mutex_);

@@ -37,6 +37,9 @@ public:
 
     std::shared_ptr<const SegmentReport> Find(const std::string& path, const FileKey& key,
                                               std::optional<int> year) override;
+    // In one read transaction.
+    std::vector<std::shared_ptr<const SegmentReport>> FindEach(std::span<const Wanted> files,
+                                                               std::optional<int> year) override;
     // Also forgets the other versions of the same file (device and inode) kept before.
     void Keep(const FileKey& key, std::optional<int> year,
               std::shared_ptr<const SegmentReport> report) override;

@@ -1,14 +1,18 @@
 #include "tests/cli/ToolProcess.h"
 
+#include "tests/support/TestFiles.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <memory>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +31,8 @@ struct Prepared {
     std::vector<char*> envp;
 };
 
+constexpr const char* CacheHomeName = "XDG_CACHE_HOME=";
+
 // Everything the child needs, built before the fork.
 Prepared Prepare(const ToolCall& call) {
     Prepared p;
@@ -38,10 +44,16 @@ Prepared Prepare(const ToolCall& call) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
         // The width and the terminal are the test's choice, never the caller's.
-        if (!text.starts_with("COLUMNS=") && !text.starts_with("LINES="))
+        if (!text.starts_with("COLUMNS=") && !text.starts_with("LINES=") &&
+            !text.starts_with(CacheHomeName))
             p.envTexts.push_back(text);
     }
     p.envTexts.insert(p.envTexts.end(), call.env.begin(), call.env.end());
+    bool cacheHomeGiven = false;
+    for (const auto& text : call.env)
+        cacheHomeGiven = cacheHomeGiven || text.starts_with(CacheHomeName);
+    if (!cacheHomeGiven)
+        p.envTexts.push_back(CacheHomeName + TestCacheHome(call.unprivileged));
     for (auto& text : p.envTexts)
         p.envp.push_back(text.data());
     p.envp.push_back(nullptr);
@@ -112,6 +124,18 @@ void Wait(pid_t pid, ToolResult& result) {
 
 std::string ToolPath() {
     return TAVREL_JOIN_PROGRAM;
+}
+
+std::string TestCacheHome(bool unprivileged) {
+    // Open to all (with the sticky bit), so that the unprivileged user makes its own folder
+    // in it as the tool makes its cache folder.
+    static const auto home = [] {
+        auto dir = std::make_unique<TempDir>();
+        if (::chmod(dir->Path().c_str(), 01777) != 0)
+            throw std::runtime_error("chmod failed");
+        return dir;
+    }();
+    return home->File(unprivileged && ::geteuid() == 0 ? "unprivileged" : "owner");
 }
 
 ToolProcess::ToolProcess(const ToolCall& call, std::optional<int> terminalColumns) {

@@ -17,7 +17,9 @@ struct ToolCall {
 
     std::vector<std::string> args; // after the program's name
     std::string folder;            // working directory; empty: the test's own
-    std::vector<std::string> env;  // "NAME=value" added to a copy of the test's environment
+    // "NAME=value" added to a copy of the test's environment. XDG_CACHE_HOME, unless given
+    // here, is a folder of the test program's own (TestCacheHome), never the user's cache.
+    std::vector<std::string> env;
     // RLIMIT_FSIZE for the run: a write past it fails as on a full disk.
     std::optional<unsigned long> fileSizeLimit;
     // Run as the unprivileged user (when root), from `program` instead of the built tool.
@@ -65,5 +67,9 @@ ToolResult RunToolOnTerminal(const ToolCall& call, int columns);
 
 // The built tool.
 std::string ToolPath();
+
+// The report cache's home of the tools this test program starts, one for the owner of
+// the test and one for the unprivileged user; removed when the test program ends.
+std::string TestCacheHome(bool unprivileged);
 
 } // namespace tavrel::test

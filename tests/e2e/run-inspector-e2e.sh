@@ -34,9 +34,9 @@ python=/usr/bin/python3
 [[ -x /usr/libexec/at-spi-bus-launcher ]] || missing "at-spi2-core"
 
 # A session bus of our own, so the accessibility bus is ours too.
-if [[ -z ${TAVREL_INSPECTOR_E2E_BUS:-} ]]; then
-    TAVREL_INSPECTOR_E2E_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
+# shellcheck source=SCRIPTDIR/xsession.sh
+source "$(dirname "$(realpath "$0")")/xsession.sh"
+inOwnSessionBus "$0" "$@"
 
 program=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
@@ -52,8 +52,6 @@ xvfbPid=""
 openboxPid=""
 programPid=""
 passed=0
-# shellcheck source=SCRIPTDIR/xsession.sh
-source "$here/xsession.sh"
 cleanup() {
     stopProcess "$programPid" "$openboxPid" "$xvfbPid"
     if ((passed)) && [[ ${TAVREL_E2E_KEEP:-0} != 1 ]]; then

@@ -34,6 +34,21 @@ startXvfb() {
     export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$suppressions:print_suppressions=0"
 }
 
+# inOwnSessionBus <script> <args...>: unless already there, runs the script again in a session
+# bus of its own and ends with its status. The accessibility bus's launcher puts its socket in
+# the runtime folder (without one, in ~/.cache/at-spi), so the session gets a runtime folder of
+# its own too: another test's bus ending must not take ours with it.
+inOwnSessionBus() {
+    [[ -n ${TAVREL_E2E_OWN_BUS:-} ]] && return 0
+    local busRuntime status
+    busRuntime=$(mktemp -d "${TMPDIR:-/tmp}/tvr-bus.XXXXXX") || exit 1
+    chmod 700 "$busRuntime"
+    XDG_RUNTIME_DIR=$busRuntime TAVREL_E2E_OWN_BUS=1 dbus-run-session -- bash "$@"
+    status=$?
+    rm -rf "$busRuntime"
+    exit "$status"
+}
+
 # stopProcess <pid...>: ends each process still running and waits for it.
 stopProcess() {
     local pid

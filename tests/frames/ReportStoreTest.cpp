@@ -142,6 +142,30 @@ TEST_F(ReportStoreTest, AnyOtherVersionOfTheFileOrYearIsAMiss) {
     EXPECT_EQ(store.Find("a", rewritten, std::nullopt)->framesInSync, 1003);
 }
 
+// Many files looked up at once: each gets its own report, or none, in order, under the path
+// asked for.
+TEST_F(ReportStoreTest, FindEachAnswersForEveryFileInOrder) {
+    ReportStore store(StorePath(), warnings_.Collect());
+    store.Keep(KeyNumber(1), 2026, SomeReport("/d/1.hpt", 1));
+    store.Keep(KeyNumber(3), 2026, SomeReport("/d/3.hpt", 3));
+    const std::vector<ReportCache::Wanted> wanted{
+        {"one", KeyNumber(1)}, {"two", KeyNumber(2)}, {"three", KeyNumber(3)}};
+    const auto found = store.FindEach(wanted, 2026);
+    ASSERT_EQ(found.size(), 3u);
+    ASSERT_TRUE(found[0]);
+    EXPECT_EQ(found[0]->path, "one");
+    ExpectSameReport(*found[0], *SomeReport("/d/1.hpt", 1));
+    EXPECT_FALSE(found[1]);
+    ASSERT_TRUE(found[2]);
+    EXPECT_EQ(found[2]->framesInSync, 1003);
+    EXPECT_EQ(store.FindEach(wanted, 2025), (std::vector<std::shared_ptr<const SegmentReport>>(3)));
+    EXPECT_TRUE(store.FindEach({}, 2026).empty());
+    // A write after them finds the store as before.
+    store.Keep(KeyNumber(2), 2026, SomeReport("/d/2.hpt", 2));
+    EXPECT_TRUE(store.FindEach(wanted, 2026)[1]);
+    EXPECT_TRUE(warnings_.texts.empty()) << warnings_.texts.front();
+}
+
 // A real rewrite in place, same size and modification time put back: the change time
 // still tells it.
 TEST_F(ReportStoreTest, ASegmentRewrittenInPlaceIsAMiss) {

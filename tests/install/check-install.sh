@@ -85,11 +85,13 @@ if [[ -f $prefix/$completion ]]; then
             _tavrel_join; printf "%s\n" "${COMPREPLY[@]}"' _ "$prefix/$completion" "$@"
     }
     offered=$(complete tavrel-join "")
-    for command in inspect join passes thumbnail; do
+    for command in inspect join passes watch thumbnail; do
         grep -qx "$command" <<<"$offered" || fail "completion does not offer '$command'"
     done
-    [[ $(complete tavrel-join join --no) == --no-check ]] ||
-        fail "completion of 'join --no' is '$(complete tavrel-join join --no)'"
+    [[ $(complete tavrel-join join --no-ch) == --no-check ]] ||
+        fail "completion of 'join --no-ch' is '$(complete tavrel-join join --no-ch)'"
+    [[ $(complete tavrel-join watch --se) == --settle ]] ||
+        fail "completion of 'watch --se' is '$(complete tavrel-join watch --se)'"
 fi
 
 # Each icon is a PNG of the size its folder names.

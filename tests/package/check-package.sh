@@ -59,9 +59,10 @@ grep -q "HRPT" <<<"$description" || fail "the description does not say what the 
 # Depends: one entry per library package, each with a version bound from the symbols used.
 depends=$(field Depends)
 echo "Depends: $depends"
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo; do
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo libsqlite3-0; do
     grep -Eq "(^|, )${library//+/\\+} \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks $library (>= ...)"
 done
+grep -Eq "(^|, )adduser(,|$)" <<<"$depends" || fail "Depends lacks adduser (postinst makes the watcher's user)"
 grep -q -- "-dev" <<<"$depends" && fail "Depends names a development package"
 grep -qw qt6-wayland <<<"$(field Recommends)" || fail "Recommends lacks qt6-wayland"
 
@@ -75,6 +76,10 @@ fi
 expected=$(cd "$work/tree" && find . \( -type f -o -type l \) | sed -E 's|^\./|usr/|; s|^(usr/share/man/.*)$|\1.gz|' |
     sed -E 's|\.gz\.gz$|.gz|')
 expected+=$'\n'usr/share/doc/tavrel/copyright$'\n'usr/share/doc/tavrel/changelog.gz
+# The watcher service, which only the package installs.
+station=(etc/tavrel/watch.conf usr/lib/systemd/system/tavrel-watch@.service
+    usr/lib/systemd/system/tavrel-watch.target usr/lib/systemd/system-generators/tavrel-watch-generator)
+expected+=$'\n'$(printf '%s\n' "${station[@]}")
 expected=$(LC_ALL=C sort <<<"$expected")
 dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x failed"
 packed=$(cd "$work/root" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
@@ -96,6 +101,56 @@ for program in "$work"/root/usr/bin/*; do
     name=$(basename "$program")
     [[ -f $work/root/usr/share/man/man1/$name.1.gz ]] || fail "no manual page for $name"
 done
+# The watcher service: its configuration a conffile, its user made, nothing turned on.
+dpkg-deb -e "$deb" "$work/control" || fail "dpkg-deb -e failed"
+grep -qxF /etc/tavrel/watch.conf "$work/control/conffiles" 2>/dev/null ||
+    fail "/etc/tavrel/watch.conf is not a conffile"
+grep -q "adduser --system --group" "$work/control/postinst" 2>/dev/null ||
+    fail "postinst does not make the system user tavrel"
+grep -Eqw "enable|start" "$work/control/postinst" && fail "postinst turns a unit on"
+grep -q "^ *[^#]*[^ #]" <(grep -v '^#' "$work/root/etc/tavrel/watch.conf") &&
+    fail "watch.conf names a folder as installed"
+find "$work/root" -path '*/systemd/system/*.wants*' | grep -q . && fail "a unit is enabled in the package"
+[[ -x $work/root/usr/lib/systemd/system-generators/tavrel-watch-generator ]] ||
+    fail "the generator is not executable"
+generator=$work/root/usr/lib/systemd/system-generators/tavrel-watch-generator
+mkdir -p "$work/generated-none" "$work/generated"
+TAVREL_WATCH_CONF=$work/root/etc/tavrel/watch.conf "$generator" "$work/generated-none" ||
+    fail "the generator fails on the watch.conf installed"
+[[ -z $(ls -A "$work/generated-none") ]] || fail "the generator makes a watcher of the watch.conf installed"
+printf '%s\n' '# a comment' '/srv/hrpt  /srv/hrpt/combined  --settle 60 --thumbnails' \
+    'relative /srv/out' >"$work/watch.conf"
+TAVREL_WATCH_CONF=$work/watch.conf "$generator" "$work/generated" 2>"$work/generator.err" ||
+    fail "the generator fails"
+grep -q "watch.conf:3: relative is not an absolute path" "$work/generator.err" ||
+    fail "the generator does not name the bad line: $(cat "$work/generator.err")"
+instance=tavrel-watch@srv-hrpt.service
+dropin=$work/generated/$instance.d/watch-conf.conf
+grep -qxF 'ReadWritePaths=/srv/hrpt/combined /srv/hrpt' "$dropin" 2>/dev/null ||
+    fail "the watcher of /srv/hrpt may not write its output and thumbnails: $(cat "$dropin")"
+grep -qF '"TAVREL_WATCH_OPTIONS=--settle 60 --thumbnails"' "$dropin" || fail "the options are not passed on"
+[[ -L $work/generated/tavrel-watch.target.wants/$instance ]] || fail "tavrel-watch.target does not want $instance"
+# systemd's own check of the units, where systemd is installed: the package's tree with the
+# generator's output, and the system's own units and shell beside it.
+if command -v systemd-analyze >/dev/null; then
+    verify=$work/verify
+    cp -a "$work/root" "$verify"
+    mkdir -p "$verify/etc/systemd" "$verify/lib/systemd" "$verify/bin"
+    cp -a "$work/generated" "$verify/etc/systemd/system"
+    ln -s /usr/lib/systemd/system "$verify/lib/systemd/system"
+    cp /bin/sh "$verify/bin/sh"
+    # Clean means silent: a key it does not know is only a warning to it.
+    if ! systemd-analyze verify --man=no --root="$verify" "$instance" tavrel-watch.target \
+        >"$work/verify.log" 2>&1 || [[ -s $work/verify.log ]]; then
+        cat "$work/verify.log"
+        fail "systemd-analyze verify finds fault with the watcher's units"
+    fi
+elif [[ ${CI:-} == true ]]; then
+    fail "systemd-analyze is not installed (systemd is in debian-packages.txt)"
+else
+    echo "systemd-analyze not installed: its check skipped"
+fi
+
 # Owners are root, as dpkg will install them.
 owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)
 [[ $owners == root/root ]] || fail "files owned by $owners"

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <fcntl.h>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,9 @@ int __real_linkat(int fromDir, const char* from, int toDir, const char* to, int 
 int __real_rename(const char* from, const char* to);
 int __real_renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags);
 int __real_open(const char* path, int flags, ...);
+ssize_t __real_read(int fd, void* buffer, size_t size);
+ssize_t __real_pread(int fd, void* buffer, size_t size, off_t offset);
+int __real_close(int fd);
 }
 
 namespace tavrel::test {
@@ -28,6 +32,10 @@ struct State {
     bool refuseUnnamed = false;
     std::string signalCall;
     int signal = 0;
+    bool usingFiles = false;
+    std::map<int, std::string> openFiles; // descriptor: path
+    std::set<std::string> opened;
+    std::set<std::string> read;
 };
 
 State& Shared() {
@@ -77,6 +85,26 @@ CallRecord::~CallRecord() {
 
 std::vector<std::string> CallRecord::Calls() const {
     return Shared().calls;
+}
+
+FileUse::FileUse() {
+    State& state = Shared();
+    state.openFiles.clear();
+    state.opened.clear();
+    state.read.clear();
+    state.usingFiles = true;
+}
+
+FileUse::~FileUse() {
+    Shared().usingFiles = false;
+}
+
+std::set<std::string> FileUse::Opened() const {
+    return Shared().opened;
+}
+
+std::set<std::string> FileUse::Read() const {
+    return Shared().read;
 }
 
 NoUnnamedFiles::NoUnnamedFiles() {
@@ -157,5 +185,43 @@ extern "C" int __wrap_open(const char* path, int flags, ...) {
         SignalPoint("open unnamed");
         errno = err;
     }
+    tavrel::test::State& state = tavrel::test::Shared();
+    if (fd >= 0 && state.usingFiles) {
+        state.openFiles[fd] = path;
+        state.opened.insert(path);
+    }
     return fd;
+}
+
+namespace {
+
+void NoteRead(int fd, ssize_t result) {
+    tavrel::test::State& state = tavrel::test::Shared();
+    if (!state.usingFiles || result < 0)
+        return;
+    if (const auto found = state.openFiles.find(fd); found != state.openFiles.end())
+        state.read.insert(found->second);
+}
+
+} // namespace
+
+extern "C" int __wrap_close(int fd) {
+    tavrel::test::Shared().openFiles.erase(fd);
+    return __real_close(fd);
+}
+
+extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
+    const ssize_t result = __real_read(fd, buffer, size);
+    const int err = errno;
+    NoteRead(fd, result);
+    errno = err;
+    return result;
+}
+
+extern "C" ssize_t __wrap_pread(int fd, void* buffer, size_t size, off_t offset) {
+    const ssize_t result = __real_pread(fd, buffer, size, offset);
+    const int err = errno;
+    NoteRead(fd, result);
+    errno = err;
+    return result;
 }

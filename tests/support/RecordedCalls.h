@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,20 @@ public:
     CallRecord& operator=(const CallRecord&) = delete;
 
     std::vector<std::string> Calls() const;
+};
+
+// The files the program's own code opens and reads while it lives, by the path they were
+// opened with: whether a command read a segment or found its report in the cache.
+class FileUse final {
+public:
+    FileUse();
+    ~FileUse();
+    FileUse(const FileUse&) = delete;
+    FileUse& operator=(const FileUse&) = delete;
+
+    std::set<std::string> Opened() const;
+    // Opened and then read (read or pread) while this lived.
+    std::set<std::string> Read() const;
 };
 
 // While it lives, opening an unnamed file (O_TMPFILE) fails with EOPNOTSUPP, as on a file
