@@ -6,11 +6,9 @@
 #include "cli/ProgressLine.h"
 #include "cli/RecordCopy.h"
 #include "frames/ProblemText.h"
-#include "join/JoinPlan.h"
+#include "join/MergeWriter.h"
 #include "runtime/FileSystem.h"
 #include "runtime/InOutError.h"
-#include "runtime/InputFile.h"
-#include "runtime/SafeFile.h"
 
 #include <cerrno>
 #include <chrono>
@@ -28,23 +26,19 @@ void Warn(const std::string& text) {
 }
 
 // Reads every input once, in the order given, through the descriptor that is then copied.
-frames::MergePlan Plan(std::vector<InputFile>& inputs, std::optional<int> year,
-                       const InterruptGuard& guard) {
-    std::vector<frames::MergeFile> files;
-    for (InputFile& input : inputs)
-        files.push_back({&input.File(), input.ModifiedMillis()});
+const frames::MergePlan& Plan(MergeWriter& merge, std::optional<int> year,
+                              const InterruptGuard& guard) {
     ProgressLine notes(stderr, std::nullopt);
-    std::size_t reading = 0;
+    const std::size_t count = merge.Inputs().size();
     try {
-        return frames::PlanMergeFiles(files, year, [&](std::size_t i) {
+        return merge.Plan(year, [&](std::size_t i) {
             guard.Check(NothingWritten);
-            reading = i;
-            notes.Note("reading " + std::to_string(i + 1) + " of " + std::to_string(inputs.size()) +
-                       ": " + BareName(inputs[i].Path()));
+            notes.Note("reading " + std::to_string(i + 1) + " of " + std::to_string(count) + ": " +
+                       BareName(merge.Inputs()[i].Path()));
         });
-    } catch (const EInOutError& error) {
+    } catch (const EFileError& error) {
         notes.Clear();
-        FailInOut(inputs[reading].Path(), error.what());
+        FailInOut(error.Path(), error.Message());
     }
 }
 
@@ -61,20 +55,17 @@ MergeOutcome MergeSegments(const MergeJob& job, const InterruptGuard& guard) {
     if (count > MaxSegments)
         throw CommandError(ExitUsage, "a merge takes at most " + std::to_string(MaxSegments) +
                                           " segments, not " + std::to_string(count));
-    // Only regular files: a pipe cannot be read once to plan and again to copy.
-    std::vector<InputFile> inputs;
-    inputs.reserve(job.segments.size());
-    for (const auto& path : job.segments) {
-        try {
-            inputs.push_back(InputFile::Open(path, false));
-        } catch (const EInOutError& error) {
-            FailInOut(path, error.what());
-        }
+    std::optional<MergeWriter> opened;
+    try {
+        opened.emplace(job.segments);
+    } catch (const EFileError& error) {
+        FailInOut(error.Path(), error.Message());
     }
+    MergeWriter& merge = *opened;
 
     MergeOutcome outcome;
     outcome.inputs = job.segments;
-    outcome.plan = Plan(inputs, job.year, guard);
+    outcome.plan = Plan(merge, job.year, guard);
     guard.Check(NothingWritten);
     const frames::MergePlan& plan = outcome.plan;
     for (const auto& problem : frames::DescribeMergeProblems(plan, job.segments))
@@ -88,43 +79,35 @@ MergeOutcome MergeSegments(const MergeJob& job, const InterruptGuard& guard) {
         return outcome;
     }
 
-    const std::string output = JoinPath(
-        job.outputDir, MergedFileName(BareName(inputs[plan.runs.front().input].Path()), count));
+    const std::string output = merge.OutputPath(job.outputDir);
     if (!DirectoryExists(job.outputDir))
         // As creating the file there would say: a folder on its path is missing.
         FailInOut(output, InOutErrorFromErrno(ENOENT, output).what());
-    for (const auto& input : inputs)
-        if (input.SameFileAs(output))
-            throw CommandError(ExitOutputExists,
-                               output + " is one of the segments to merge; it is never replaced");
+    if (merge.IsInput(output))
+        throw CommandError(ExitOutputExists,
+                           output + " is one of the segments to merge; it is never replaced");
     const std::string exists = output + " exists; --force replaces it";
     struct stat st {};
     if (!job.force && ::lstat(output.c_str(), &st) == 0)
         throw CommandError(ExitOutputExists, exists);
 
-    std::vector<RecordRun> runs;
-    for (const frames::MergeRun& run : plan.runs)
-        runs.push_back({&inputs[run.input], run.firstRecord, run.records});
-    ProgressLine progress(stderr, plan.records * RecordSize);
+    ProgressLine progress(stderr, merge.Bytes());
     const auto start = std::chrono::steady_clock::now();
     std::int64_t written = 0;
-    guard.Check();
+    bool named = false;
     try {
-        SafeFile file(output);
-        CopyRuns(
-            runs, file.Descriptor(), output,
-            [&](std::int64_t done) {
-                written = done;
-                progress.Update(done);
-            },
-            guard);
-        // The last moment a signal still gives the file up; from here it is completed.
-        guard.Check();
-        if (!file.Commit(job.force))
-            throw CommandError(ExitOutputExists, exists);
-    } catch (const EInOutError& error) {
-        FailInOut(output, error.what());
+        named = merge.Write(output, job.force,
+                            GuardedEvents(
+                                [&](std::int64_t done) {
+                                    written = done;
+                                    progress.Update(done);
+                                },
+                                guard));
+    } catch (const EFileError& error) {
+        FailInOut(error.Path(), error.Message());
     }
+    if (!named)
+        throw CommandError(ExitOutputExists, exists);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     progress.Finish("merged " + std::to_string(count) +

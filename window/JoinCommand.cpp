@@ -1,5 +1,6 @@
 // The Join button: count the selection, ask before replacing, copy with progress.
 #include "window/MainForm.h"
+#include "window/ProgramTexts.h"
 
 #include "join/JoinPlan.h"
 #include "join/SegmentCopier.h"
@@ -21,7 +22,6 @@ namespace tavrel {
 namespace {
 const char* const InputErrorText =
     "Input Error!\n\nYou must select a minimum of 2\nand a maximum of 6 files.";
-const char* const OverwriteQuestion = "File exists - Overwrite? (Y/N)";
 } // namespace
 
 void TMainForm::JoinUpClick() {
@@ -56,7 +56,8 @@ void TMainForm::JoinUpClick() {
         templist->addItem(QFile::decodeName(candidate.c_str()));
     PlanJoin(plan, names, candidates, combinedFolder);
 
-    if (OutputExists(plan.OutputPath) && !AskConfirmation(QString::fromLatin1(OverwriteQuestion))) {
+    if (OutputExists(plan.OutputPath) &&
+        !AskConfirmation(QString::fromLatin1(program::OverwriteQuestion))) {
         fselect->clear();
         File001->ClearSelection();
         return;

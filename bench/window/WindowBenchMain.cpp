@@ -1,5 +1,7 @@
 // The window benchmarks need a QApplication; it runs on the offscreen platform so no
-// display is needed.
+// display is needed. The inspector's report cache on disk is the run's own.
+#include "tests/support/CacheHome.h"
+
 #include <QApplication>
 #include <QByteArray>
 
@@ -19,6 +21,7 @@ void QuietMessages(QtMsgType /*type*/, const QMessageLogContext& /*context*/,
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const tavrel::test::CacheHome cacheHome;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);

@@ -15,7 +15,8 @@ poll() {
 }
 
 # startXvfb <width> <height> <seconds>: an X server on a free display, set as DISPLAY, its
-# process in $xvfbPid; Qt is told to use it and nothing of the caller's session.
+# process in $xvfbPid; Qt is told to use it and nothing of the caller's session, and the
+# program keeps its report cache in $work/cache, never in the user's.
 startXvfb() {
     Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$work/display" \
         >"$work/xvfb.log" 2>&1 &
@@ -24,7 +25,7 @@ startXvfb() {
     poll "$3" displaySet || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     DISPLAY=:$(head -n 1 "$work/display")
     export DISPLAY
-    export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime
+    export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime XDG_CACHE_HOME=$work/cache
     unset WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER
     # For sanitizer builds: leaks of the system libraries a real display brings in are not
     # ours.

@@ -5,6 +5,7 @@
 
 #include "frames/QuickLook.h"
 #include "toolkit/FileListBox.h"
+#include "toolkit/ProgressBar.h"
 #include "window/inspector/QuickLookImage.h"
 
 #include <QAccessible>
@@ -312,10 +313,12 @@ void InspectorTest::everyControlHasAnAccessibleName() {
     InspectedWindow w;
     TSegmentInspector& inspector = w.Open();
     const QList<QWidget*> controls = {
-        inspector.FolderLine,        inspector.Segments,  inspector.Busy,
-        inspector.ReadingLine,       inspector.RangeLine, inspector.RangeProblems,
-        inspector.RangeProblemsArea, inspector.Channel,   inspector.QuickLookLine,
-        inspector.QuickLookArea,     inspector.QuickLook, inspector.CloseButton};
+        inspector.FolderLine,        inspector.Segments,      inspector.Busy,
+        inspector.ReadingLine,       inspector.RangeLine,     inspector.RangeProblems,
+        inspector.RangeProblemsArea, inspector.Channel,       inspector.QuickLookLine,
+        inspector.QuickLookArea,     inspector.QuickLook,     inspector.CloseButton,
+        inspector.MergeButton,       inspector.MergeProgress, inspector.MergeLine,
+        inspector.CacheLine};
     for (QWidget* control : controls) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
         QVERIFY2(accessible != nullptr && !accessible->text(QAccessible::Name).isEmpty(),

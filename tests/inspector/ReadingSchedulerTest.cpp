@@ -16,7 +16,7 @@ namespace {
 // look at the state:
 //   reports a b      | first a b       reports queued, or ahead of the queue
 //   ask x [shown]    | ahead x y       picture asked (channel 4; "x/2": channel 2), or to draw
-//   ahead cancel | stop | written x | written    (none) next report a | next picture x | next
+//   ahead cancel | stop | written x y | written  (none) next report a | next picture x | next
 //   written report a | next none
 //                                     the job handed out, with a stop token not yet used
 //   done shown | done kept            the job in hand ends, its result goes to the window or not
@@ -97,6 +97,10 @@ const std::vector<Case> Cases = {
      {"written x", "ask x", "next written picture x", "done shown"}},
     {"the join's output under another spelling",
      {"written /d//x", "reports /d/./x", "next written report /d/./x", "done shown"}},
+    {"the join's and a merge's outputs at once, each answered unread",
+     {"reports a b c", "written a c", "next written report a", "done shown", "next report b",
+      "done shown", "next written report c", "done shown", "written c", "reports a",
+      "next report a", "done shown"}},
 };
 
 class Interpreter {
@@ -119,7 +123,7 @@ public:
         else if (w[0] == "stop")
             scheduler_.Stop();
         else if (w[0] == "written")
-            scheduler_.SetWritten(w.size() > 1 ? w[1] : std::string());
+            scheduler_.SetWritten(rest);
         else if (w[0] == "next")
             Next(rest);
         else if (w[0] == "done")

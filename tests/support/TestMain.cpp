@@ -1,13 +1,11 @@
 // The main of every core test program. Code under test that reaches the report cache finds
 // one of the program's own, removed at the end: no test reads or fills the user's cache.
-#include "tests/support/TestFiles.h"
+#include "tests/support/CacheHome.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    const tavrel::test::TempDir cacheHome;
-    ::setenv("XDG_CACHE_HOME", cacheHome.Path().c_str(), 1);
+    const tavrel::test::CacheHome cacheHome;
     return RUN_ALL_TESTS();
 }

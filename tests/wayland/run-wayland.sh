@@ -58,8 +58,9 @@ fail() {
     failures=$((failures + 1))
 }
 
-# The compositor, on a socket of its own in a private runtime folder.
-export XDG_RUNTIME_DIR=$runtime
+# The compositor, on a socket of its own in a private runtime folder; the report cache in a
+# folder of the run's own.
+export XDG_RUNTIME_DIR=$runtime XDG_CACHE_HOME=$work/cache
 socket=tavrel-wayland
 unset DISPLAY WAYLAND_DISPLAY
 weston --backend=headless-backend.so --socket="$socket" --width=1024 --height=768 \

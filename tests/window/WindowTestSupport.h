@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/CacheHome.h"
 #include "tests/support/Dialogs.h"
 
 #include <QColor>
@@ -13,7 +14,8 @@ class FileListBox;
 
 namespace tavrel::test {
 
-// A fresh start-up folder that is the working directory while it lives.
+// A fresh start-up folder that is the working directory while it lives, and a report cache
+// of its own (XDG_CACHE_HOME) for the test.
 class StartFolder final {
 public:
     StartFolder();
@@ -24,8 +26,10 @@ public:
     // The folder as the system reports it (symbolic links resolved).
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
+    const CacheHome& Cache() const { return cache_; }
 
 private:
+    CacheHome cache_;
     std::string previous_;
     std::string path_;
     std::string created_;

@@ -1,6 +1,7 @@
 #include "window/inspector/InspectionQueue.h"
 
-#include "frames/MemoryReportCache.h"
+#include "frames/LayeredReportCache.h"
+#include "frames/ReportStore.h"
 #include "toolkit/Guard.h"
 
 #include <QMetaObject>
@@ -20,14 +21,28 @@ constexpr std::size_t ResultsPerTurn = 256;
 } // namespace
 
 InspectionQueue::InspectionQueue(QObject* parent)
-    : QObject(parent), reports_(std::make_unique<frames::MemoryReportCache>()),
-      pictures_(KeptPictures), reader_(*reports_, pictures_) {
+    : QObject(parent), reports_(MakeReports()), pictures_(KeptPictures),
+      reader_(*reports_, pictures_) {
     connect(
         &reader_, &ReadingThread::ResultsWaiting, this,
         [this] { Guarded([this] { TakeResults(); }); }, Qt::QueuedConnection);
 }
 
 InspectionQueue::~InspectionQueue() = default;
+
+std::unique_ptr<frames::ReportCache> InspectionQueue::MakeReports() {
+    return std::make_unique<frames::LayeredReportCache>([this] {
+        // On the reading thread: its warnings go to the window's thread as they come.
+        auto store = std::make_unique<frames::ReportStore>(
+            frames::DefaultReportStorePath(), [this](const std::string& text) {
+                QMetaObject::invokeMethod(
+                    this, [this, text] { Guarded([&] { emit CacheWarning(text); }); },
+                    Qt::QueuedConnection);
+            });
+        store->PruneIfDue();
+        return store;
+    });
+}
 
 void InspectionQueue::Queue(std::vector<std::string> paths, bool first) {
     reader_.Ask(
@@ -51,8 +66,8 @@ void InspectionQueue::Stop() {
     reader_.Ask([](ReadingScheduler& scheduler) { scheduler.Stop(); });
 }
 
-void InspectionQueue::SetWritten(const std::string& path) {
-    reader_.Ask([&](ReadingScheduler& scheduler) { scheduler.SetWritten(path); });
+void InspectionQueue::SetWritten(const std::vector<std::string>& paths) {
+    reader_.Ask([&](ReadingScheduler& scheduler) { scheduler.SetWritten(paths); });
 }
 
 void InspectionQueue::KeepAlive(bool alive) {

@@ -18,7 +18,10 @@ namespace tavrel::inspector {
 
 // The inspector's side of its reading: what it asks of the reading thread, the caches the
 // thread keeps its findings in, and the results handed back on the window's thread in
-// batches small enough to keep the window answering.
+// batches small enough to keep the window answering. Reports are kept in memory in front of
+// the report cache on disk that the command-line tool shares (frames::ReportStore at
+// frames::DefaultReportStorePath()), which the reading thread opens when it first looks
+// for a report: nothing of it runs on the window's thread.
 class InspectionQueue final : public QObject {
     Q_OBJECT
 public:
@@ -40,8 +43,9 @@ public:
     void Cancel();
     // Drops all work and gives up the file being read: nothing of it is shown or kept.
     void Stop();
-    // The file a join may write now (empty: none): not read while it is set.
-    void SetWritten(const std::string& path);
+    // The files a join or a merge may write now (empty paths stand for none): not read
+    // while set.
+    void SetWritten(const std::vector<std::string>& paths);
     // While kept alive, the reading thread waits for work instead of ending.
     void KeepAlive(bool alive);
 
@@ -59,9 +63,13 @@ signals:
     void PictureDrawn(const inspector::PictureResult& result);
     // No asked work is left: the reading line can say so.
     void Idle();
+    // The report cache on disk is in trouble (damaged and set aside, cannot be written...):
+    // reports are still read, and the text says what happened. Each warning comes once.
+    void CacheWarning(const std::string& text);
 
 private:
     void TakeResults();
+    std::unique_ptr<frames::ReportCache> MakeReports();
 
     std::unique_ptr<frames::ReportCache> reports_;
     PictureCache pictures_;

@@ -10,6 +10,7 @@
 #include "toolkit/DirectoryListBox.h"
 #include "toolkit/FileListBox.h"
 #include "toolkit/Guard.h"
+#include "toolkit/ProgressBar.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -112,12 +113,33 @@ void TSegmentInspector::CreateComponents() {
     Busy->hide();
     readingRow->addWidget(Busy);
     upperLayout->addLayout(readingRow);
+    // Quiet and once: the report cache on disk in trouble changes nothing but the speed.
+    CacheLine = MakeLine(this, "Report cache",
+                         QStringLiteral("What went wrong with the report cache on disk"));
+    CacheLine->hide();
+    upperLayout->addWidget(CacheLine);
 
+    auto* rangeRow = new QHBoxLayout;
     RangeLine = MakeLine(this, "Join range", QStringLiteral("The segments Join would take now"));
     QFont bold = RangeLine->font();
     bold.setBold(true);
     RangeLine->setFont(bold);
-    lowerLayout->addWidget(RangeLine);
+    rangeRow->addWidget(RangeLine, 1);
+    MergeProgress = new ProgressBar(this);
+    MergeProgress->setMaximumWidth(120);
+    MergeProgress->setAccessibleName(QStringLiteral("Merge progress"));
+    // Shown while a merge runs; its place stays, so the range line keeps its width.
+    MergeProgress->setSizePolicy(keepPlace);
+    MergeProgress->hide();
+    rangeRow->addWidget(MergeProgress);
+    MergeButton = new QPushButton(QStringLiteral("&Merge"), this);
+    MergeButton->setAutoDefault(false);
+    MergeButton->setAccessibleName(QStringLiteral("Merge"));
+    MergeButton->setAccessibleDescription(
+        QStringLiteral("Merge the selected segments by time into one file in the Combined "
+                       "folder, each frame once"));
+    rangeRow->addWidget(MergeButton, 0, Qt::AlignTop);
+    lowerLayout->addLayout(rangeRow);
     RangeProblems = MakeLine(this, "No problems in the join range",
                              QStringLiteral("Problems of the join range"));
     inspector::SetTextColor(*RangeProblems, inspector::ProblemColor);
@@ -131,6 +153,10 @@ void TSegmentInspector::CreateComponents() {
     RangeProblemsArea->setAccessibleName(QStringLiteral("Problems of the join range"));
     RangeProblemsArea->hide();
     lowerLayout->addWidget(RangeProblemsArea);
+    MergeLine = MakeLine(this, "No merge",
+                         QStringLiteral("The file the last merge wrote and what it left out"));
+    MergeLine->hide();
+    lowerLayout->addWidget(MergeLine);
 
     auto* pictureRow = new QHBoxLayout;
     auto* channelLabel = new QLabel(QStringLiteral("&Channel:"), this);
@@ -176,8 +202,17 @@ void TSegmentInspector::CreateComponents() {
     connect(Channel, &QComboBox::currentIndexChanged, this,
             [this] { Guarded([this] { ChannelChange(); }); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { hide(); });
+    connect(MergeButton, &QPushButton::clicked, this,
+            [this] { Guarded([this] { MergeClick(); }); });
+    connect(MergeProgress, &QProgressBar::valueChanged, this, [this](int value) {
+        Guarded([this, value] {
+            MergeProgress->setAccessibleDescription(QString::number(value) +
+                                                    QStringLiteral(" % merged"));
+        });
+    });
     ShowRange();
     AskPicture();
+    UpdateActions();
 }
 
 int TSegmentInspector::ChannelNumber() const {

@@ -85,13 +85,17 @@ void ReadingScheduler::Stop() {
         inHand_->source.request_stop();
 }
 
-void ReadingScheduler::SetWritten(const std::string& path) {
-    written_ = Normal(path);
+void ReadingScheduler::SetWritten(const std::vector<std::string>& paths) {
+    written_.clear();
+    for (const auto& path : paths)
+        if (!path.empty())
+            written_.push_back(Normal(path));
     Reconsider();
 }
 
 bool ReadingScheduler::IsWritten(const std::string& path) const {
-    return !written_.empty() && Normal(path) == written_;
+    return !written_.empty() &&
+           std::find(written_.begin(), written_.end(), Normal(path)) != written_.end();
 }
 
 bool ReadingScheduler::InAhead(const PictureKey& key) const {

@@ -24,7 +24,7 @@ struct Job {
     Kind kind = Kind::Report;
     std::string path;
     int channel = 0;      // of a picture
-    bool written = false; // the file a join may write now: answered without reading it
+    bool written = false; // a file a join or a merge may write now: answered without reading it
     std::stop_token stop; // this job's own
 
     PictureKey Key() const { return {path, channel}; }
@@ -33,7 +33,8 @@ struct Job {
 // What the inspector asked of the reading thread, and the order it is done in: the picture
 // the user asked for, then reports (those asked first ahead of the rest), then pictures to
 // draw ahead. One job is in hand at a time; each has its own stop source, asked to stop as
-// soon as a request leaves the job unwanted or the file becomes the join's output. A job
+// soon as a request leaves the job unwanted or the file becomes one a join or a merge
+// writes. A job
 // given up while still wanted goes back to its place, and a picture's result goes to the
 // window exactly when it is the picture asked for when it ends. Plain code: the caller
 // makes the calls one at a time.
@@ -52,8 +53,8 @@ public:
     void Cancel();
     // Drops everything and gives up the job in hand.
     void Stop();
-    // The file a join may write now (empty: none): never read while it is set.
-    void SetWritten(const std::string& path);
+    // The files a join or a merge may write now (none: an empty list): never read while set.
+    void SetWritten(const std::vector<std::string>& paths);
 
     bool HasNext() const;
     // The next job, now in hand; none when nothing is left. Not while a job is in hand.
@@ -93,7 +94,7 @@ private:
     bool pictureShown_ = false;
     std::vector<PictureKey> ahead_; // the list last given
     std::deque<PictureKey> todo_;   // ... not drawn yet
-    std::string written_;
+    std::vector<std::string> written_;
     std::optional<InHand> inHand_;
 };
 

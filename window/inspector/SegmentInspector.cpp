@@ -1,6 +1,7 @@
 #include "window/inspector/SegmentInspector.h"
 
 #include "window/inspector/InspectorText.h"
+#include "window/inspector/MergeTask.h"
 #include "window/MainForm.h"
 
 #include "join/JoinPlan.h"
@@ -44,10 +45,14 @@ TSegmentInspector::TSegmentInspector(TMainForm& mainForm)
         [this](const inspector::PictureResult& result) { Guarded([&] { ShowPicture(result); }); });
     connect(&queue_, &inspector::InspectionQueue::Idle, this,
             [this] { Guarded([this] { ShowBusy(); }); });
+    connect(&queue_, &inspector::InspectionQueue::CacheWarning, this,
+            [this](const std::string& text) { Guarded([&] { ShowCacheWarning(text); }); });
     resize(900, 700);
 }
 
 TSegmentInspector::~TSegmentInspector() {
+    // A merge in hand is given up (its unfinished file too) while this window is whole.
+    delete merge_;
     StopFollowing();
     queue_.Cancel();
     Segments->setModel(nullptr);
@@ -136,6 +141,7 @@ void TSegmentInspector::SelectionChanged() {
         return;
     selectionSeen_.emplace(selected, current);
     table_.SetMarks(selected);
+    UpdateActions();
     WatchJoinOutput(selected);
     // The range is checked first, so a changed file in it is read again before the rest.
     std::vector<std::string> first;
@@ -188,13 +194,29 @@ void TSegmentInspector::WatchJoinOutput(const std::vector<bool>& selected) {
         return;
     const std::string before = written_;
     written_ = output;
-    queue_.SetWritten(output);
+    TellWritten();
     if (!before.empty() && table_.RowOf(before) >= 0)
         queue_.Queue({before}, false);
 }
 
+void TSegmentInspector::TellWritten() {
+    queue_.SetWritten({written_, mergeWritten_});
+}
+
+void TSegmentInspector::ShowCacheWarning(const std::string& text) {
+    QString warning = inspector::Decoded(text);
+    if (!warning.isEmpty())
+        warning[0] = warning[0].toUpper();
+    QString shown = CacheLine->text();
+    if (shown.split(QLatin1Char('\n')).contains(warning))
+        return;
+    CacheLine->setText(shown.isEmpty() ? warning : shown + QLatin1Char('\n') + warning);
+    CacheLine->show();
+}
+
 void TSegmentInspector::ShowReports(const std::vector<inspector::SegmentResult>& results) {
     table_.SetReports(results);
+    UpdateActions();
     DrawAhead();
     // The range is described again only when one of its rows may have changed: a large
     // folder brings many batches of reports.

@@ -21,6 +21,10 @@ class QTableView;
 
 namespace tavrel {
 
+namespace inspector {
+class MergeTask;
+}
+class ProgressBar;
 class TMainForm;
 
 // The segment inspector: what the segments of the browsed folder hold, the join range the
@@ -38,9 +42,13 @@ public:
     QTableView* Segments = nullptr;
     QProgressBar* Busy = nullptr;
     QLabel* ReadingLine = nullptr;
+    QLabel* CacheLine = nullptr;
     QLabel* RangeLine = nullptr;
+    ProgressBar* MergeProgress = nullptr;
+    QPushButton* MergeButton = nullptr;
     QScrollArea* RangeProblemsArea = nullptr;
     QLabel* RangeProblems = nullptr;
+    QLabel* MergeLine = nullptr;
     QComboBox* Channel = nullptr;
     QLabel* QuickLookLine = nullptr;
     QScrollArea* QuickLookArea = nullptr;
@@ -58,6 +66,10 @@ public:
     void ListingChanged();
     void SelectionChanged();
     void ChannelChange();
+    // Merges the selected segments by time into the Combined folder.
+    void MergeClick();
+    // Enables the commands that the selection and the work in hand allow.
+    void UpdateActions();
     // The channel the chooser shows, 1 to 5.
     int ChannelNumber() const;
 
@@ -89,6 +101,15 @@ private:
     void ClearPicture();
     void ScrollToRange(int first, int last);
     void WatchJoinOutput(const std::vector<bool>& selected);
+    // Tells the reading thread the files the join and a merge may write now.
+    void TellWritten();
+    // The merge's steps as its task reports them.
+    void MergePlanned();
+    void MergeWritten(bool written);
+    // The merge is over: its line says how it ended.
+    void EndMerge(const std::string& line, bool problem);
+    void ShowMergeLine(const std::string& text, bool problem);
+    void ShowCacheWarning(const std::string& text);
     bool ListingCurrent() const;
 
     TMainForm& form_;
@@ -101,7 +122,10 @@ private:
     // The rows of the join range, first and last, while there is one.
     std::optional<std::pair<int, int>> range_;
     bool placed_ = false;
-    std::string written_;
+    std::string written_;      // the file Join would write now
+    std::string mergeWritten_; // the file a merge writes, while it does
+    // The merge in hand, between its click and its end; a child of this window.
+    inspector::MergeTask* merge_ = nullptr;
     std::string picturePath_;
     int pictureChannel_ = 0;
     qint64 shownImage_ = 0; // the cache key of the picture shown, 0 for none
