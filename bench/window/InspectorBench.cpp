@@ -9,6 +9,7 @@
 #include "frames/FrameTime.h"
 #include "frames/QuickLook.h"
 #include "frames/SegmentReport.h"
+#include "tests/support/CacheHome.h"
 #include "tests/support/hrpt/SegmentGenerator.h"
 #include "tests/window/MainFormState.h"
 #include "toolkit/DirectoryListBox.h"
@@ -32,8 +33,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -89,7 +92,7 @@ void RunUntil(const std::function<bool()>& done, int patienceMs = 60'000) {
 }
 
 // The main window browsing `folder`, with a fresh inspector for every run: no report and
-// no picture kept from the run before.
+// no picture kept from the run before, and unless told otherwise a new report cache on disk.
 class InspectedFolder final {
 public:
     explicit InspectedFolder(const std::string& folder) : folder_(folder) {
@@ -100,8 +103,13 @@ public:
     InspectedFolder(const InspectedFolder&) = delete;
     InspectedFolder& operator=(const InspectedFolder&) = delete;
 
-    void Fresh() {
+    void Fresh(bool keepCache = false) {
         delete Form.Inspector(); // a child of the form; deleting it takes it off the form
+        // No thread of an inspector runs here: the cache's folder may change.
+        if (!keepCache || !cache_) {
+            cache_.reset();
+            cache_.emplace();
+        }
         tavrel::test::MainFormState::SetInspector(Form, new TSegmentInspector(Form));
         Form.File001->ClearSelection();
         Form.File001->setCurrentIndex({});
@@ -115,8 +123,8 @@ public:
 
     // The inspector open, its table read, the pictures ahead drawn and its window drawn,
     // as before the user acts.
-    void OpenRead(int patienceMs = 60'000) {
-        Fresh();
+    void OpenRead(int patienceMs = 60'000, bool keepCache = false) {
+        Fresh(keepCache);
         Form.Dir001->SetDirectory(folder_);
         Form.Inspectsegments1Click();
         RunUntil([this] { return TableFull(); }, patienceMs);
@@ -155,6 +163,7 @@ public:
 
 private:
     std::string folder_;
+    std::optional<tavrel::test::CacheHome> cache_;
 };
 
 void InspectAlone() {
@@ -162,14 +171,38 @@ void InspectAlone() {
         benchmark::DoNotOptimize(frames::InspectSegment(path));
 }
 
+// The same table taken from the report cache on disk, filled by a first visit: a new
+// inspector (nothing in memory) on an archive folder it has seen before.
+void BM_InspectorTableFromCachePaired(benchmark::State& state) {
+    InspectedFolder window(Folders().Empty.Path());
+    window.OpenRead();
+    window.EnterAndFill(Folders().Table.Path());
+    RunPaired(state, {.Run = InspectAlone},
+              {.Prepare = [&] { window.OpenRead(60'000, true); },
+               .Run = [&] { window.EnterAndFill(Folders().Table.Path()); }});
+}
+
 void RenderAlone(int channel) {
     benchmark::DoNotOptimize(frames::RenderQuickLook(Folders().PicturePath, channel));
 }
 
+// Files the report cache on disk has not seen: each one's change time moves on.
+void TouchTable() {
+    for (const auto& path : Folders().TablePaths)
+        if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0)
+            throw std::runtime_error("cannot touch " + path);
+}
+
+// The table of a folder the program has not seen before, by a user who has used it before:
+// the report cache on disk is there, and each report read is kept in it.
 void BM_InspectorTablePaired(benchmark::State& state) {
     InspectedFolder window(Folders().Empty.Path());
     RunPaired(state, {.Run = InspectAlone},
-              {.Prepare = [&] { window.OpenRead(); },
+              {.Prepare =
+                   [&] {
+                       window.OpenRead(60'000, true);
+                       TouchTable();
+                   },
                .Run = [&] { window.EnterAndFill(Folders().Table.Path()); }});
 }
 
@@ -314,6 +347,7 @@ void BM_InspectorHugeClickMemory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_InspectorTablePaired)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InspectorTableFromCachePaired)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InspectorQuickLookPaired)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InspectorQuickLookAskedPaired)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InspectorListingStall)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
