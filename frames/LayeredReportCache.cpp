@@ -26,13 +26,39 @@ LayeredReportCache::Find(const std::string& path, const FileKey& key, std::optio
     return report;
 }
 
+LayeredReportCache::~LayeredReportCache() {
+    try {
+        Flush();
+    } catch (...) {
+        // A cache's loss is a report read again, never a failure of the program.
+    }
+}
+
 void LayeredReportCache::Keep(const FileKey& key, std::optional<int> year,
                               std::shared_ptr<const SegmentReport> report) {
     if (!report)
         return;
     front_.Keep(key, year, report);
+    bool full = false;
+    {
+        const std::lock_guard lock(pendingMutex_);
+        pending_.push_back({key, year, std::move(report)});
+        full = pending_.size() >= HeldBack;
+    }
+    if (full)
+        Flush();
+}
+
+void LayeredReportCache::Flush() {
+    std::vector<Kept> writing;
+    {
+        const std::lock_guard lock(pendingMutex_);
+        writing.swap(pending_);
+    }
+    if (writing.empty())
+        return;
     if (ReportCache* behind = Behind())
-        behind->Keep(key, year, std::move(report));
+        behind->KeepEach(writing);
 }
 
 } // namespace tavrel::frames

@@ -39,6 +39,18 @@ public:
     // Keeps the report made of this version of the file.
     virtual void Keep(const FileKey& key, std::optional<int> year,
                       std::shared_ptr<const SegmentReport> report) = 0;
+    struct Kept {
+        FileKey key;
+        std::optional<int> year;
+        std::shared_ptr<const SegmentReport> report;
+    };
+    // Keep for each, in order: for a store, one write for them all.
+    virtual void KeepEach(std::span<const Kept> reports) {
+        for (const Kept& kept : reports)
+            Keep(kept.key, kept.year, kept.report);
+    }
+    // Writes what Keep held back to write later; most caches hold nothing back.
+    virtual void Flush() {}
 };
 
 } // namespace tavrel::frames

@@ -482,45 +482,58 @@ ReportStore::FindEach(std::span<const Wanted> files, std::optional<int> year) {
 
 void ReportStore::Keep(const FileKey& key, std::optional<int> year,
                        std::shared_ptr<const SegmentReport> report) {
+    const Kept kept{key, year, std::move(report)};
+    KeepEach(std::span(&kept, 1));
+}
+
+void ReportStore::KeepEach(std::span<const Kept> reports) {
     const std::lock_guard lock(mutex_);
-    if (!open_ || !report)
+    if (!open_)
         return;
     try {
+        // One transaction for all: each commit on its own costs more than its rows.
         Transaction transaction(open_->database);
-        {
-            Running forget(*open_->forget);
-            BindKey(*open_->forget, key);
-            forget->Bind(8, YearValue(year));
-            forget->Run();
-        }
-        {
-            const std::vector<std::uint8_t> gaps = GapBytes(report->gaps);
-            const std::vector<std::uint8_t> badRecords = RunBytes(report->badRecords);
-            const std::string path = AbsolutePath(report->path);
-            Running insert(*open_->insert);
-            BindKey(*open_->insert, key);
-            insert->Bind(8, YearValue(year))
-                .Bind(9, BytesOf(path))
-                .Bind(10, Now())
-                .Bind(11, report->size)
-                .Bind(12, report->records)
-                .Bind(13, report->trailingBytes)
-                .Bind(14, report->framesInSync)
-                .Bind(15, report->spacecraft ? std::optional<std::int64_t>(*report->spacecraft)
-                                             : std::nullopt)
-                .Bind(16, report->firstTime)
-                .Bind(17, report->lastTime)
-                .Bind(18, report->badTimeCodes)
-                .Bind(19, report->duplicatedFrames)
-                .Bind(20, report->cycleBreaks)
-                .Bind(21, report->backwardJumps)
-                .Bind(22, gaps)
-                .Bind(23, badRecords);
-            insert->Run();
-        }
+        for (const Kept& kept : reports)
+            if (kept.report)
+                KeepRow(kept);
         transaction.Commit();
     } catch (const sqlite::Error& error) {
         Trouble(error, true);
+    }
+}
+
+void ReportStore::KeepRow(const Kept& kept) {
+    {
+        Running forget(*open_->forget);
+        BindKey(*open_->forget, kept.key);
+        forget->Bind(8, YearValue(kept.year));
+        forget->Run();
+    }
+    {
+        const std::vector<std::uint8_t> gaps = GapBytes(kept.report->gaps);
+        const std::vector<std::uint8_t> badRecords = RunBytes(kept.report->badRecords);
+        const std::string path = AbsolutePath(kept.report->path);
+        Running insert(*open_->insert);
+        BindKey(*open_->insert, kept.key);
+        insert->Bind(8, YearValue(kept.year))
+            .Bind(9, BytesOf(path))
+            .Bind(10, Now())
+            .Bind(11, kept.report->size)
+            .Bind(12, kept.report->records)
+            .Bind(13, kept.report->trailingBytes)
+            .Bind(14, kept.report->framesInSync)
+            .Bind(15, kept.report->spacecraft
+                          ? std::optional<std::int64_t>(*kept.report->spacecraft)
+                          : std::nullopt)
+            .Bind(16, kept.report->firstTime)
+            .Bind(17, kept.report->lastTime)
+            .Bind(18, kept.report->badTimeCodes)
+            .Bind(19, kept.report->duplicatedFrames)
+            .Bind(20, kept.report->cycleBreaks)
+            .Bind(21, kept.report->backwardJumps)
+            .Bind(22, gaps)
+            .Bind(23, badRecords);
+        insert->Run();
     }
 }
 

@@ -43,6 +43,8 @@ public:
     // Also forgets the other versions of the same file (device and inode) kept before.
     void Keep(const FileKey& key, std::optional<int> year,
               std::shared_ptr<const SegmentReport> report) override;
+    // In one write transaction.
+    void KeepEach(std::span<const Kept> reports) override;
 
     // Forgets the reports of files that are gone or changed: rows whose path no longer
     // leads to that version of the file. While a row's folder is missing (a drive not
@@ -67,6 +69,8 @@ private:
     // starts anew; once in the store's life.
     void Rebuild(const std::string& reason, const std::optional<FileKey>& found);
     void Trouble(const sqlite::Error& error, bool writing);
+    // Writes one report's row; the caller holds the lock and a write transaction.
+    void KeepRow(const Kept& kept);
 
     std::string path_;
     Warning warn_;

@@ -12,6 +12,7 @@ namespace {
 struct Counted final : ReportCache {
     int finds = 0;
     int keeps = 0;
+    int writes = 0; // calls of KeepEach: one write of the store each
     MemoryReportCache kept;
 
     std::shared_ptr<const SegmentReport> Find(const std::string& path, const FileKey& key,
@@ -23,6 +24,10 @@ struct Counted final : ReportCache {
               std::shared_ptr<const SegmentReport> report) override {
         ++keeps;
         kept.Keep(key, year, std::move(report));
+    }
+    void KeepEach(std::span<const Kept> reports) override {
+        ++writes;
+        ReportCache::KeepEach(reports);
     }
 };
 
@@ -51,12 +56,52 @@ TEST(LayeredReportCache, MakesTheStoreWhenFirstNeededAndAsksItOncePerVersion) {
     EXPECT_EQ(cache.Find("/archive/a.hpt", KeyNumber(1), 2026), nullptr); // another year
     EXPECT_EQ(behind->finds, 2);
 
-    // A report kept goes to both.
+    // A report kept is in front at once and goes behind on Flush.
     cache.Keep(KeyNumber(2), std::nullopt, SomeReport("/archive/b.hpt", 2));
-    EXPECT_EQ(behind->keeps, 1);
     EXPECT_NE(cache.Find("/archive/b.hpt", KeyNumber(2), std::nullopt), nullptr);
     EXPECT_EQ(behind->finds, 2);
+    EXPECT_EQ(behind->keeps, 0);
+    cache.Flush();
+    EXPECT_EQ(behind->keeps, 1);
+    cache.Flush();
+    EXPECT_EQ(behind->writes, 1);
     EXPECT_EQ(made, 1);
+}
+
+// A store that hands everything on to one that outlives it.
+struct Forwarding final : ReportCache {
+    explicit Forwarding(Counted& target) : into(target) {}
+    std::shared_ptr<const SegmentReport> Find(const std::string& path, const FileKey& key,
+                                              std::optional<int> year) override {
+        return into.Find(path, key, year);
+    }
+    void Keep(const FileKey& key, std::optional<int> year,
+              std::shared_ptr<const SegmentReport> report) override {
+        into.Keep(key, year, std::move(report));
+    }
+    void KeepEach(std::span<const Kept> reports) override { into.KeepEach(reports); }
+    Counted& into;
+};
+
+// While a folder is read the store is written once for many reports, and nothing kept is
+// lost: a full batch goes by itself, the rest when the cache ends.
+TEST(LayeredReportCache, WritesTheStoreOnceForManyReports) {
+    constexpr int HeldBack = static_cast<int>(LayeredReportCache::HeldBack);
+    constexpr int Reports = HeldBack + 3;
+    Counted behind;
+    {
+        LayeredReportCache cache([&] { return std::make_unique<Forwarding>(behind); });
+        for (int i = 0; i < Reports; ++i) {
+            const std::string path = "/archive/" + std::to_string(i) + ".hpt";
+            EXPECT_EQ(cache.Find(path, KeyNumber(i), std::nullopt), nullptr);
+            cache.Keep(KeyNumber(i), std::nullopt, SomeReport(path, i));
+        }
+        EXPECT_EQ(behind.writes, 1);
+        EXPECT_EQ(behind.keeps, HeldBack);
+    }
+    EXPECT_EQ(behind.writes, 2);
+    EXPECT_EQ(behind.keeps, Reports);
+    EXPECT_NE(behind.kept.Find("/archive/last.hpt", KeyNumber(Reports - 1), std::nullopt), nullptr);
 }
 
 TEST(LayeredReportCache, WithoutAStoreKeepsInMemory) {

@@ -111,9 +111,11 @@ void ReadingThread::Run(const std::stop_token& ending) {
             // Given up on purpose: the scheduler puts it back if it is still wanted.
         }
         bool announce = false;
+        bool idle = false;
         {
             const std::lock_guard lock(mutex_);
             const bool deliver = scheduler_.Finish(!result.has_value());
+            idle = !scheduler_.HasNext();
             if (deliver) {
                 waiting_.push_back(std::move(*result));
             }
@@ -125,6 +127,10 @@ void ReadingThread::Run(const std::stop_token& ending) {
         }
         if (announce)
             emit ResultsWaiting();
+        // The reports read go to the disk together once nothing else waits, not one by one
+        // while the table fills.
+        if (idle)
+            reports_.Flush();
     }
 }
 
