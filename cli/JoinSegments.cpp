@@ -12,6 +12,7 @@
 #include "runtime/InputFile.h"
 #include "runtime/SafeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -55,6 +56,26 @@ std::vector<RecordRun> Inspect(const JoinJob& job, std::vector<InputFile>& input
 
 } // namespace
 
+std::string TooManySegments(const char* what, std::size_t count) {
+    return std::string("a ") + what + " takes at most " + std::to_string(MaxSegments) +
+           " segments, not " + std::to_string(count);
+}
+
+std::string CheckOutput(const std::string& output, const std::string& outputDir, bool isInput,
+                        bool force, const char* what) {
+    if (!DirectoryExists(outputDir))
+        // As creating the file there would say: a folder on its path is missing.
+        FailInOut(output, InOutErrorFromErrno(ENOENT, output).what());
+    if (isInput)
+        throw CommandError(ExitOutputExists, output + " is one of the segments to " + what +
+                                                 "; it is never replaced");
+    std::string exists = output + " exists; --force replaces it";
+    struct stat st {};
+    if (!force && ::lstat(output.c_str(), &st) == 0)
+        throw CommandError(ExitOutputExists, exists);
+    return exists;
+}
+
 std::string CombinedPath(const std::string& dir, const std::string& firstSegment, int count) {
     // The window's name rule on the bare name: on a whole path, a name shorter than its
     // four-character extension would cut into the folder and put the file elsewhere.
@@ -68,8 +89,7 @@ std::string JoinSegments(const JoinJob& job, const InterruptGuard& guard) {
     if (count < 2)
         throw CommandError(ExitUsage, "a join takes at least 2 segments");
     if (count > MaxSegments)
-        throw CommandError(ExitProblems, "a join takes at most " + std::to_string(MaxSegments) +
-                                             " segments, not " + std::to_string(count));
+        throw CommandError(ExitProblems, TooManySegments("join", job.segments.size()));
     std::vector<InputFile> inputs;
     inputs.reserve(job.segments.size());
     for (const auto& path : job.segments) {
@@ -81,17 +101,10 @@ std::string JoinSegments(const JoinJob& job, const InterruptGuard& guard) {
     }
 
     const std::string output = CombinedPath(job.outputDir, job.segments.front(), count);
-    if (!DirectoryExists(job.outputDir))
-        // As creating the file there would say: a folder on its path is missing.
-        FailInOut(output, InOutErrorFromErrno(ENOENT, output).what());
-    for (const auto& input : inputs)
-        if (input.SameFileAs(output))
-            throw CommandError(ExitOutputExists,
-                               output + " is one of the segments to join; it is never replaced");
-    const std::string exists = output + " exists; --force replaces it";
-    struct stat st {};
-    if (!job.force && ::lstat(output.c_str(), &st) == 0)
-        throw CommandError(ExitOutputExists, exists);
+    const bool isInput = std::any_of(inputs.begin(), inputs.end(), [&](const InputFile& input) {
+        return input.SameFileAs(output);
+    });
+    const std::string exists = CheckOutput(output, job.outputDir, isInput, job.force, "join");
 
     std::vector<std::int64_t> torn(inputs.size(), 0);
     std::optional<std::int64_t> total = 0;

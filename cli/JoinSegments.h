@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "frames/ReportCache.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,15 @@ struct JoinJob {
     // Where the inspection finds reports of files it read before; none: every file is read.
     frames::ReportCache* cache = nullptr;
 };
+
+// "a join takes at most 99 segments, not 120", for `what` "join" or "merge".
+std::string TooManySegments(const char* what, std::size_t count);
+
+// Before anything is read for it: the output folder is there, the output is none of the
+// inputs (`isInput`), and unless `force` nothing has its name. Throws CommandError (as
+// FailInOut for a missing folder); returns the text for a name taken meanwhile.
+std::string CheckOutput(const std::string& output, const std::string& outputDir, bool isInput,
+                        bool force, const char* what);
 
 // `dir`/<first segment's name less its extension>-combined-NN.hpt
 std::string CombinedPath(const std::string& dir, const std::string& firstSegment, int count);

@@ -10,10 +10,8 @@
 #include "runtime/FileSystem.h"
 #include "runtime/InOutError.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace tavrel::cli {
 
@@ -53,8 +51,7 @@ MergeOutcome MergeSegments(const MergeJob& job, const InterruptGuard& guard) {
     if (count < 1)
         throw CommandError(ExitUsage, "a merge takes at least 1 segment");
     if (count > MaxSegments)
-        throw CommandError(ExitUsage, "a merge takes at most " + std::to_string(MaxSegments) +
-                                          " segments, not " + std::to_string(count));
+        throw CommandError(ExitUsage, TooManySegments("merge", job.segments.size()));
     std::optional<MergeWriter> opened;
     try {
         opened.emplace(job.segments);
@@ -80,16 +77,8 @@ MergeOutcome MergeSegments(const MergeJob& job, const InterruptGuard& guard) {
     }
 
     const std::string output = merge.OutputPath(job.outputDir);
-    if (!DirectoryExists(job.outputDir))
-        // As creating the file there would say: a folder on its path is missing.
-        FailInOut(output, InOutErrorFromErrno(ENOENT, output).what());
-    if (merge.IsInput(output))
-        throw CommandError(ExitOutputExists,
-                           output + " is one of the segments to merge; it is never replaced");
-    const std::string exists = output + " exists; --force replaces it";
-    struct stat st {};
-    if (!job.force && ::lstat(output.c_str(), &st) == 0)
-        throw CommandError(ExitOutputExists, exists);
+    const std::string exists =
+        CheckOutput(output, job.outputDir, merge.IsInput(output), job.force, "merge");
 
     ProgressLine progress(stderr, merge.Bytes());
     const auto start = std::chrono::steady_clock::now();

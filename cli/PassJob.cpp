@@ -24,11 +24,6 @@ std::string OutcomeOf(int status) {
     }
 }
 
-std::string TooMany(const frames::Pass& pass, const char* what) {
-    return std::string("a ") + what + " takes at most " + std::to_string(MaxSegments) +
-           " segments, not " + std::to_string(pass.segments.size());
-}
-
 PassOutcome JoinPass(const frames::Pass& pass, const PassJobOptions& options,
                      const InterruptGuard& guard, int& status) {
     if (pass.segments.size() < 2)
@@ -36,7 +31,7 @@ PassOutcome JoinPass(const frames::Pass& pass, const PassJobOptions& options,
     if (pass.problems > 0)
         return {"problems", std::nullopt, std::nullopt};
     if (pass.segments.size() > static_cast<std::size_t>(MaxSegments)) {
-        const std::string why = TooMany(pass, "join");
+        const std::string why = TooManySegments("join", pass.segments.size());
         std::fprintf(stderr, "tavrel-join: %s\n", why.c_str());
         status = Worse(status, ExitProblems);
         return {"too many segments", std::nullopt, why};
@@ -67,7 +62,7 @@ PassOutcome MergePass(const frames::Pass& pass, const PassJobOptions& options,
     if (pass.segments.size() < 2)
         return {"one segment", std::nullopt, std::nullopt, true};
     if (pass.segments.size() > static_cast<std::size_t>(MaxSegments)) {
-        const std::string why = TooMany(pass, "merge");
+        const std::string why = TooManySegments("merge", pass.segments.size());
         std::fprintf(stderr, "tavrel-join: %s\n", why.c_str());
         status = Worse(status, ExitProblems);
         return {"too many segments", std::nullopt, why, true};
