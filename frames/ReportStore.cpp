@@ -68,13 +68,6 @@ constexpr const char* KeyMatches = "device = ?1 AND inode = ?2 AND size = ?3 AND
                                    "modified_seconds = ?4 AND modified_nanoseconds = ?5 AND "
                                    "changed_seconds = ?6 AND changed_nanoseconds = ?7";
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 std::int64_t Now() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())

@@ -37,4 +37,8 @@ std::string BareName(const std::string& path);
 // folder is put after.
 std::string FolderPart(const std::string& path);
 
+// The folder the path names an entry of, to open or make: "." for a bare name, "/" for an
+// entry of the root, otherwise the path before its last "/".
+std::string FolderOf(const std::string& path);
+
 } // namespace tavrel

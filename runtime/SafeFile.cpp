@@ -20,11 +20,6 @@ constexpr int NameAttempts = 100;
 constexpr std::size_t NameKept = 200;
 constexpr const char* OwnDescriptors = "/proc/self/fd/";
 
-std::string FolderOf(const std::string& path) {
-    const std::string folder = FolderPart(path);
-    return folder.empty() ? std::string(".") : folder;
-}
-
 // Beside `path`: hidden, and ending in neither the real name nor its extension, so that
 // no listing of segments shows it.
 std::string HiddenName(const std::string& path) {

@@ -225,3 +225,32 @@ TEST_F(CurrentDirTest, APathWithANulByteIsAnInvalidName) {
 
 } // namespace
 } // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// The parts of a path a name is split into, for a bare name, an entry of the root and
+// entries further down.
+TEST(PathPartsTest, SplitAtTheLastSlash) {
+    struct Case {
+        const char* path;
+        const char* bare;
+        const char* folderPart;
+        const char* folderOf;
+    };
+    const Case cases[] = {
+        {"a.hpt", "a.hpt", "", "."},
+        {"/a.hpt", "a.hpt", "/", "/"},
+        {"/data/a.hpt", "a.hpt", "/data/", "/data"},
+        {"data/sub/a.hpt", "a.hpt", "data/sub/", "data/sub"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(BareName(c.path), c.bare);
+        EXPECT_EQ(FolderPart(c.path), c.folderPart);
+        EXPECT_EQ(FolderOf(c.path), c.folderOf);
+    }
+}
+
+} // namespace
+} // namespace tavrel
