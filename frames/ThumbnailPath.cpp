@@ -17,17 +17,17 @@ std::string FindThumbnail(const std::string& segmentPath) {
     const std::string exact = ThumbnailPath(segmentPath);
     if (FileExists(exact))
         return exact;
-    const std::string folder = FolderPart(exact).empty() ? "." : FolderPart(exact);
     const std::string name = BareName(exact);
     std::vector<FolderEntry> entries;
     try {
-        entries = ReadFolder(folder);
+        entries = ReadFolder(FolderOf(exact));
     } catch (const EInOutError&) {
         return {};
     }
     for (const FolderEntry& entry : entries) {
         if (SameNameIgnoringCase(entry.Name, name)) {
-            const std::string candidate = folder + entry.Name;
+            // Spelled as the segment's path is: a bare name stays bare.
+            const std::string candidate = FolderPart(exact) + entry.Name;
             if (FileExists(candidate))
                 return candidate;
         }

@@ -79,6 +79,18 @@ TEST(ThumbnailCommand, ASegmentNamedInTheWorkingFolderGetsItsThumbnailThere) {
     EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"pass.HPT", "pass.thumb.jpg"}));
 }
 
+// Named without a folder, a segment's thumbnail in another letter case is found beside it
+// in the working folder, as with a whole path, and kept.
+TEST(ThumbnailCommand, AThumbnailInTheWorkingFolderIsFoundInAnyLetterCase) {
+    TempDir dir;
+    WriteSegmentOf(dir.File("pass.hpt"), 400);
+    WriteFile(dir.File("PASS.THUMB.JPG"), "the recorder's own");
+    const ToolResult result = RunTool({{"thumbnail", "pass.hpt"}, dir.Path()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "kept PASS.THUMB.JPG (exists; --force replaces it)\n");
+    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"PASS.THUMB.JPG", "pass.hpt"}));
+}
+
 TEST(ThumbnailCommand, ChannelChoosesThePictureDrawn) {
     TempDir dir;
     const std::string segment = dir.File("pass.hpt");
