@@ -19,17 +19,8 @@ namespace fs = std::filesystem;
 constexpr int Record = 13864;
 
 // Segments in `data`, the combined file going to `out`.
-class JoinCommand : public ::testing::Test {
+class JoinCommand : public ::testing::Test, protected ToolFolders {
 protected:
-    JoinCommand() {
-        fs::create_directory(Out());
-        fs::create_directory(Data());
-    }
-    std::string Data() const { return dir_.File("data"); }
-    std::string Out() const { return dir_.File("out"); }
-    std::string InData(const std::string& name) const { return Data() + "/" + name; }
-    std::string InOut(const std::string& name) const { return Out() + "/" + name; }
-
     ToolResult Join(std::vector<std::string> options, const std::vector<std::string>& segments,
                     std::optional<unsigned long> fileSizeLimit = std::nullopt) const {
         std::vector<std::string> args{"join", "-o", Out()};
@@ -39,8 +30,6 @@ protected:
         call.fileSizeLimit = fileSizeLimit;
         return RunTool(call);
     }
-
-    TempDir dir_;
 };
 
 TEST_F(JoinCommand, WritesTheInputsWholeRecordsByteForByte) {

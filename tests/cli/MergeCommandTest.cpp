@@ -54,17 +54,8 @@ Input Noise(std::string name, int records) {
 // records, kept, duplicates, out of sync, unplaced, other spacecraft, trailing bytes
 using Counts = std::array<std::int64_t, 7>;
 
-class MergeCommand : public ::testing::Test {
+class MergeCommand : public ::testing::Test, protected ToolFolders {
 protected:
-    MergeCommand() {
-        fs::create_directory(Data());
-        fs::create_directory(Out());
-    }
-    std::string Data() const { return dir_.File("data"); }
-    std::string Out() const { return dir_.File("out"); }
-    std::string InData(const std::string& name) const { return Data() + "/" + name; }
-    std::string InOut(const std::string& name) const { return Out() + "/" + name; }
-
     std::vector<std::string> Write(const std::vector<Input>& inputs) const {
         std::vector<std::string> paths;
         for (const Input& input : inputs) {
@@ -84,8 +75,6 @@ protected:
         args.insert(args.end(), segments.begin(), segments.end());
         return RunTool({args});
     }
-
-    TempDir dir_;
 };
 
 struct MergeCase {

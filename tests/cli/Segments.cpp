@@ -85,4 +85,9 @@ std::vector<std::string> NamesIn(const std::string& folder) {
     return names;
 }
 
+ToolFolders::ToolFolders() {
+    std::filesystem::create_directory(Data());
+    std::filesystem::create_directory(Out());
+}
+
 } // namespace tavrel::test

@@ -2,6 +2,7 @@
 
 #include "frames/FrameTime.h"
 #include "tests/support/hrpt/SegmentGenerator.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,18 @@ int OpenPipeWriter(const std::string& path, int seconds = 20);
 
 // The bytes in hex, two lower-case digits each.
 std::string Hex(const std::string& bytes);
+
+// A work folder with `data` for the segments and `out` for what the tool writes.
+class ToolFolders {
+protected:
+    ToolFolders();
+    std::string Data() const { return dir_.File("data"); }
+    std::string Out() const { return dir_.File("out"); }
+    std::string InData(const std::string& name) const { return Data() + "/" + name; }
+    std::string InOut(const std::string& name) const { return Out() + "/" + name; }
+
+    TempDir dir_;
+};
 
 // Names in a folder, sorted; hidden ones too.
 std::vector<std::string> NamesIn(const std::string& folder);

@@ -98,18 +98,8 @@ private:
     std::unique_ptr<ToolProcess> process_;
 };
 
-class WatchCommand : public ::testing::Test {
+class WatchCommand : public ::testing::Test, protected ToolFolders {
 protected:
-    WatchCommand() {
-        fs::create_directory(Data());
-        fs::create_directory(Out());
-    }
-    std::string Data() const { return dir_.File("data"); }
-    std::string Out() const { return dir_.File("out"); }
-    std::string InData(const std::string& name) const { return Data() + "/" + name; }
-    std::string InOut(const std::string& name) const { return Out() + "/" + name; }
-
-    TempDir dir_;
 };
 
 // Writes a segment as a recorder does: a chunk at a time, the file open all along;
