@@ -98,9 +98,7 @@ private:
     std::unique_ptr<ToolProcess> process_;
 };
 
-class WatchCommand : public ::testing::Test, protected ToolFolders {
-protected:
-};
+class WatchCommand : public ::testing::Test, protected ToolFolders {};
 
 // Writes a segment as a recorder does: a chunk at a time, the file open all along;
 // returns the moment the last chunk was written.
