@@ -18,7 +18,9 @@ poll() {
 # process in $xvfbPid; Qt is told to use it and nothing of the caller's session, and the
 # program keeps its report cache in $work/cache, never in the user's.
 startXvfb() {
-    Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$work/display" \
+    # -noreset: by default the server resets when its last client leaves, and a client that
+    # comes in that moment (a window manager started after the program ended) is refused.
+    Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp -noreset 3>"$work/display" \
         >"$work/xvfb.log" 2>&1 &
     xvfbPid=$!
     displaySet() { [[ -s $work/display ]]; }
